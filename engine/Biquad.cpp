@@ -1,0 +1,121 @@
+// Filter designs: formulas from the audio-EQ cookbook and the bilinear transform of the
+// analogue Butterworth prototype, all pre-warped at the design frequency.
+#include "Biquad.h"
+
+#include "BandTables.h"
+
+#include <cmath>
+#include <numbers>
+
+namespace alvemorne {
+
+double BiquadCoeffs::MagnitudeDb(double freqHz, double sampleRate) const {
+    const double w = 2.0 * std::numbers::pi * freqHz / sampleRate;
+    const double c1 = std::cos(w), c2 = std::cos(2.0 * w);
+    const double s1 = std::sin(w), s2 = std::sin(2.0 * w);
+    const double nr = b0 + b1 * c1 + b2 * c2;
+    const double ni = -(b1 * s1 + b2 * s2);
+    const double dr = 1.0 + a1 * c1 + a2 * c2;
+    const double di = -(a1 * s1 + a2 * s2);
+    return 10.0 * std::log10((nr * nr + ni * ni) / (dr * dr + di * di));
+}
+
+int SnapSlopeIndex(int slopeDbPerOct) {
+    for (int i = 0; i < kFilterSlopeCount; ++i)
+        if (kFilterSlopesDbPerOct[i] >= slopeDbPerOct) return i;
+    return kFilterSlopeCount - 1;
+}
+
+int SnapSlopeDbPerOct(int slopeDbPerOct) { return kFilterSlopesDbPerOct[SnapSlopeIndex(slopeDbPerOct)]; }
+
+ButterworthDesign DesignButterworthCascade(bool highPass, double freqHz, int slopeDbPerOct, double sampleRate) {
+    const int order = SnapSlopeDbPerOct(slopeDbPerOct) / 6;
+    const double w0 = 2.0 * std::numbers::pi * freqHz / sampleRate;
+    const double c = std::cos(w0), s = std::sin(w0);
+
+    ButterworthDesign d;
+    if (order % 2 == 1) {
+        const double k = std::tan(w0 / 2.0);
+        BiquadCoeffs& f = d.sections[0];
+        if (highPass) {
+            f.b0 = 1.0 / (k + 1.0);
+            f.b1 = -f.b0;
+        } else {
+            f.b0 = f.b1 = k / (k + 1.0);
+        }
+        f.b2 = 0.0;
+        f.a1 = (k - 1.0) / (k + 1.0);
+        f.a2 = 0.0;
+        d.count = 1;
+    }
+    for (int j = 1; j <= order / 2; ++j) {
+        const double theta = (order % 2 == 1) ? j * std::numbers::pi / order
+                                              : (2 * j - 1) * std::numbers::pi / (2.0 * order);
+        const double q = 1.0 / (2.0 * std::cos(theta));
+        const double alpha = s / (2.0 * q);
+        const double a0 = 1.0 + alpha;
+        BiquadCoeffs& f = d.sections[d.count];
+        if (highPass) {
+            f.b0 = f.b2 = (1.0 + c) / (2.0 * a0);
+            f.b1 = -(1.0 + c) / a0;
+        } else {
+            f.b0 = f.b2 = (1.0 - c) / (2.0 * a0);
+            f.b1 = (1.0 - c) / a0;
+        }
+        f.a1 = -2.0 * c / a0;
+        f.a2 = (1.0 - alpha) / a0;
+        ++d.count;
+    }
+    return d;
+}
+
+BiquadCoeffs DesignShelf(bool highShelf, double freqHz, double gainDb, double q, double sampleRate) {
+    const double w0 = 2.0 * std::numbers::pi * freqHz / sampleRate;
+    const double c = std::cos(w0), s = std::sin(w0);
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double alpha = s / (2.0 * q);
+    const double r = highShelf ? -1.0 : 1.0;
+    const double t = A + 1.0, u = A - 1.0;
+    const double k = 2.0 * std::sqrt(A) * alpha;
+    const double v = t - r * u * c, w = t + r * u * c;
+    const double a0 = w + k;
+    BiquadCoeffs f;
+    f.b0 = A * (v + k) / a0;
+    f.b1 = 2.0 * r * A * (u - r * t * c) / a0;
+    f.b2 = A * (v - k) / a0;
+    f.a1 = -2.0 * r * (r * t * c + u) / a0;
+    f.a2 = (w - k) / a0;
+    return f;
+}
+
+BiquadCoeffs DesignPeakFromShape(double cosW0, double alpha, double gainDb) {
+    const double A = std::pow(10.0, gainDb / 40.0);
+    const double a0 = 1.0 + alpha / A;
+    BiquadCoeffs f;
+    f.b0 = (1.0 + alpha * A) / a0;
+    f.b1 = f.a1 = -2.0 * cosW0 / a0;
+    f.b2 = (1.0 - alpha * A) / a0;
+    f.a2 = (1.0 - alpha / A) / a0;
+    return f;
+}
+
+BiquadCoeffs DesignPeak(double freqHz, double gainDb, double q, double sampleRate) {
+    const double w0 = 2.0 * std::numbers::pi * freqHz / sampleRate;
+    return DesignPeakFromShape(std::cos(w0), std::sin(w0) / (2.0 * q), gainDb);
+}
+
+BiquadCoeffs DesignBandPass(double freqHz, double q, double sampleRate) {
+    const double w0 = 2.0 * std::numbers::pi * freqHz / sampleRate;
+    const double c = std::cos(w0), s = std::sin(w0);
+    const double alpha = s / (2.0 * q);
+    const double a0 = 1.0 + alpha;
+    BiquadCoeffs f;
+    f.b0 = alpha / a0;
+    f.b1 = 0.0;
+    f.b2 = -alpha / a0;
+    f.a1 = -2.0 * c / a0;
+    f.a2 = (1.0 - alpha) / a0;
+    return f;
+}
+
+} // namespace alvemorne

@@ -1,0 +1,153 @@
+// The tone-matching engine: HP/LP cascades, pre-EQ, twelve-band analysis, twelve adaptive
+// peaking sections and output gain, steered every 32 samples towards a target balance.
+//
+// Single-threaded by contract: only the owning thread (the audio thread for the plug-in's
+// engine, the reference worker for a private one) calls anything here. Nothing allocates,
+// locks, throws or makes a system call. Members are public so the owner can read the
+// published values (band powers, applied gains, gate, target) after each block.
+#pragma once
+
+#include "BalanceCurve.h"
+#include "BandTables.h"
+#include "Biquad.h"
+#include "CrossfadeCascade.h"
+#include "EngineSettings.h"
+
+#include <cstdint>
+
+namespace alvemorne {
+
+struct PeakShape {
+    double cosW0 = 1; // cos(2 pi fc / fs)
+    double alpha = 0; // sin(2 pi fc / fs) / (2 kBandQ)
+};
+
+struct SubPoint {
+    double tanWarp = 1; // tan(pi f / fs) of a frequency near a band centre
+    double weight = 0;  // the band's two-stage band-pass power response there
+};
+
+struct PreEqValues {
+    double freqHz = 1000;
+    double gainDb = 0;
+    double q = 1;
+};
+
+inline constexpr int kHistoryRows = 512;
+inline constexpr int kSubPointCount = 31;
+
+class MatchEngine {
+public:
+    // --- Setup (owning thread, before or between blocks) ---
+
+    // Lays out bands, analysis filters, loss sub-points, the interaction matrix and the time
+    // constants for sampleRate, then resets. Keeps the target. Safe for any positive rate.
+    void Prepare(double sampleRate);
+    // Hands over a new snapshot (non-finite fields count as their defaults) and recomputes the
+    // derived data. Before the first Prepare the snapshot takes effect without any glide.
+    void ApplySettings(const EngineSettings& settings);
+    // Recomputes time constants, filter targets, pre-EQ targets, weights, limits and offsets.
+    void UpdateDerived();
+    // Level change in dB (<= 0) the enabled HP/LP cause over band i on broadband material.
+    double FilterLossDb(int band) const;
+    void BuildInteractionMatrix();
+    void UpdateBandNormalisation();
+    // Redesigns both cascades at these frequencies, keeping their states.
+    void SetFilterFrequencies(double hpHz, double lpHz);
+
+    // --- Signal path (audio thread, never allocates) ---
+
+    // Processes nFrames of nChannels; in and out may be the same buffers. Channels past the
+    // second are copied through. T is double (the plug-in) or float (file learning).
+    template <typename T>
+    void Process(T** in, T** out, int nChannels, int nFrames);
+    // Clears the running state; keeps the target, the settings and the designs.
+    void Reset();
+    void UpdatePreEqCoefficients();
+    void GlidePreEq();
+
+    // --- Control tick and targets (owning thread, between blocks) ---
+
+    void Tick();
+    void ApplyTarget(const BalanceCurve& v);
+    void ClearTarget();
+    void RestoreTarget(const double first[kBandCount], const double second[kBandCount]);
+    void StartLearning();
+    void CancelLearning();
+    // Fraction of the three seconds of gated signal collected so far, 0..1.
+    double LearnProgress() const;
+
+    // --- State, in the documented order ---
+    double mSampleRate = 48000;
+    EngineSettings mSettings;
+    bool mBandEnabled[kBandCount] = {};
+    Biquad mAnalysisStage1[kBandCount];
+    Biquad mAnalysisStage2[kBandCount];
+    PeakShape mPeakShape[kBandCount];
+    Biquad mEqSections[2][kBandCount];
+    double mInverseInteraction[kBandCount][kBandCount] = {};
+    double mBandPower[kBandCount] = {};
+    double mSmoothedBalance[kBandCount] = {};
+    double mSignalDb[kBandCount] = {};
+    double mFloorDb[kBandCount] = {};
+    double mAppliedGainDb[kBandCount] = {};
+    double mCurrentGainDb[kBandCount] = {};
+    double mExclusionWeight[kBandCount] = {};
+    double mRangeWeight[kBandCount] = {};
+    double mBandMaxBoostDb[kBandCount] = {};
+    double mBandMaxCutDb[kBandCount] = {};
+    double mGrowCoef = 0;
+    double mShrinkCoef = 0;
+    double mLevelHistory[kHistoryRows][kBandCount] = {};
+    double mBandLevelDb[kBandCount] = {};
+    double mSmoothedPower[kBandCount] = {};
+    SubPoint mSubPoints[kBandCount][kSubPointCount];
+    CrossfadeCascade mHighPass;
+    CrossfadeCascade mLowPass;
+    int32_t mHpSlopeDb = 12;
+    int32_t mLpSlopeDb = 12;
+    Biquad mPreEqSections[2][4];
+    PreEqValues mPreEqCurrent[4];
+    PreEqValues mPreEqTarget[4];
+    bool mPreEqInitialised = false;
+    bool mPreEqActive = false;
+    bool mPreEqShelfChanged = false;
+    double mHpHz = 0; // 0: not designed yet
+    double mLpHz = 0;
+    double mHpTargetHz = 20;
+    double mLpTargetHz = 20000;
+    double mOutputGain = 1;
+    double mOutputGainTarget = 1;
+    double mOutputGainCoef = 0;
+    double mTargetMinusCurve[kBandCount] = {};
+    double mTargetBalance[kBandCount] = {};
+    double mLearnSum[kBandCount] = {};
+    double mUserCurveDb[kBandCount] = {};
+    double mTargetOffsetDb[kBandCount] = {};
+    double mBandNormDb[kBandCount] = {};
+    double mNormSampleRate = 0;
+    bool mHasTarget = false;
+    bool mLearning = false;
+    int32_t mLearnCount = 0;
+    int32_t mHistoryIndex = 0;
+    int32_t mAboveCount = 0;
+    int32_t mBelowCount = 0;
+    int32_t mDelayTicks = 1;
+    int32_t mSettleTicks = 1;
+    double mGateMeanSquare = 0;
+    double mGateCoef = 0;
+    double mBandPowerCoef = 0;
+    double mBalanceCoef = 0;
+    double mFloorCoef = 0;
+    int32_t mSampleCounter = 0;
+    bool mEqActive = false;
+    bool mGateOpen = false;
+
+private:
+    void RunGainLaw(int midCount);
+};
+
+extern template void MatchEngine::Process<double>(double**, double**, int, int);
+extern template void MatchEngine::Process<float>(float**, float**, int, int);
+
+} // namespace alvemorne

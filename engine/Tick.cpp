@@ -1,0 +1,216 @@
+// The 32-sample control tick: glides, gate, gated balance, noise floor, learning from the
+// input and the gain law; and the target operations the owner calls between blocks.
+#include "MatchEngine.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace alvemorne {
+
+namespace {
+
+constexpr double kNotMeasured = -1000.0;
+
+void CountUp(int32_t& counter) {
+    // Saturates: days of continuous signal must not wrap the gate counters.
+    if (counter < std::numeric_limits<int32_t>::max()) ++counter;
+}
+
+bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
+
+double GlideFrequency(double current, double target) {
+    const double next = current * std::pow(target / current, 0.05);
+    return std::abs(next / target - 1.0) < 0.001 ? target : next;
+}
+
+} // namespace
+
+BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
+    double levels[kBandCount] = {};
+    double sum = 0.0;
+    int count = 0;
+    for (int i = 0; i < kBandCount; ++i) {
+        if (!enabled[i]) continue;
+        levels[i] = 10.0 * std::log10(powers[i] + 1e-30);
+        if (i >= kMidBandFirst && i <= kMidBandLast) {
+            sum += levels[i];
+            ++count;
+        }
+    }
+    const double mean = sum / (count > 0 ? count : 1);
+    BalanceCurve r;
+    for (int i = 0; i < kBandCount; ++i) r[i] = enabled[i] ? levels[i] - mean : 0.0;
+    return r;
+}
+
+void MatchEngine::Tick() {
+    const double fs = mSampleRate;
+    const int N = mDelayTicks, M = mSettleTicks;
+
+    if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz)
+        SetFilterFrequencies(GlideFrequency(mHpHz, mHpTargetHz), GlideFrequency(mLpHz, mLpTargetHz));
+
+    GlidePreEq();
+
+    mGateOpen = 10.0 * std::log10(mGateMeanSquare + 1e-30) > mSettings.thresholdDb;
+
+    double levels[kBandCount];
+    int midCount = 0;
+    for (int i = 0; i < kBandCount; ++i) {
+        levels[i] = mBandEnabled[i] ? 10.0 * std::log10(mBandPower[i] + 1e-30) - mBandNormDb[i] : 0.0;
+        if (mBandEnabled[i] && IsMidBand(i)) ++midCount;
+    }
+
+    std::copy(levels, levels + kBandCount, mBandLevelDb);
+    mHistoryIndex = (mHistoryIndex + 1) % kHistoryRows;
+    std::copy(levels, levels + kBandCount, mLevelHistory[mHistoryIndex]);
+
+    if (mGateOpen) {
+        CountUp(mAboveCount);
+        mBelowCount = 0;
+    } else {
+        CountUp(mBelowCount);
+        mAboveCount = 0;
+    }
+
+    const double* old = mLevelHistory[((mHistoryIndex - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
+    // Counters compared in 64 bits: a saturated count plus N + M must not wrap.
+    const bool gated = int64_t{mAboveCount} > int64_t{N} + M;
+    const bool floorMoves = int64_t{mBelowCount} > N;
+
+    for (int i = 0; i < kBandCount; ++i) {
+        if (!mBandEnabled[i]) continue;
+        if (gated) {
+            const double p = std::pow(10.0, old[i] / 10.0);
+            if (mLearning) mLearnSum[i] += p;
+            mSmoothedPower[i] = mSmoothedPower[i] < 0 ? p : mSmoothedPower[i] + (p - mSmoothedPower[i]) * mBalanceCoef;
+            mSignalDb[i] = mSignalDb[i] <= kNotMeasured ? old[i] : mSignalDb[i] + (old[i] - mSignalDb[i]) * mBalanceCoef;
+        } else if (floorMoves) {
+            mFloorDb[i] = mFloorDb[i] <= kNotMeasured ? levels[i] : mFloorDb[i] + (levels[i] - mFloorDb[i]) * mFloorCoef;
+        }
+    }
+
+    if (gated) {
+        const BalanceCurve b = BalanceCurveFromPowers(mSmoothedPower, mBandEnabled);
+        std::copy(b.v, b.v + kBandCount, mSmoothedBalance);
+    }
+
+    if (mLearning && gated) {
+        ++mLearnCount;
+        if (mLearnCount >= std::max(1.0, 3.0 * fs / kTickSamples)) {
+            const BalanceCurve c = BalanceCurveFromPowers(mLearnSum, mBandEnabled);
+            for (int i = 0; i < kBandCount; ++i) {
+                if (mBandEnabled[i]) {
+                    mTargetMinusCurve[i] = c[i] - mTargetOffsetDb[i];
+                    mTargetBalance[i] = c[i] - mTargetOffsetDb[i] + mUserCurveDb[i];
+                } else {
+                    mTargetMinusCurve[i] = mTargetBalance[i] = 0.0;
+                }
+            }
+            mHasTarget = true;
+            mLearning = false;
+        }
+    }
+
+    RunGainLaw(midCount);
+}
+
+void MatchEngine::RunGainLaw(int midCount) {
+    const double amount = mSettings.amount;
+    const bool known = mSmoothedBalance[0] > kNotMeasured;
+
+    double e[kBandCount];
+    double a = 0.0, b = 0.0;
+    for (int i = 0; i < kBandCount; ++i) {
+        e[i] = known && mBandEnabled[i]
+                   ? amount * (mTargetMinusCurve[i] + mTargetOffsetDb[i] - mSmoothedBalance[i])
+                   : 0.0;
+        if (known && mBandEnabled[i] && IsMidBand(i)) {
+            a += e[i];
+            b += mTargetMinusCurve[i] + mUserCurveDb[i] - mTargetBalance[i];
+        }
+    }
+    const double mean = (a - amount * b) / std::max(midCount, 1);
+
+    double w[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) {
+        if (!mBandEnabled[i]) {
+            w[i] = 0.0;
+            continue;
+        }
+        double v = e[i] - mean;
+        if (v < -mBandMaxCutDb[i]) v = -mBandMaxCutDb[i];
+        if (v > mBandMaxBoostDb[i]) v = mBandMaxBoostDb[i];
+        // Boost guard: nothing within 6 dB of the noise floor, the full limit from 18 dB above.
+        if (v > 0 && mFloorDb[i] > kNotMeasured && mSignalDb[i] > kNotMeasured) {
+            const double r = std::clamp((mSignalDb[i] - mFloorDb[i] - 6.0) / 12.0, 0.0, 1.0);
+            v = std::min(mBandMaxBoostDb[i] * r, v);
+        }
+        w[i] = v * mExclusionWeight[i] * mRangeWeight[i];
+    }
+
+    bool any = false;
+    for (int i = 0; i < kBandCount; ++i) {
+        double g = 0.0;
+        if (mBandEnabled[i])
+            for (int j = 0; j < kBandCount; ++j) g += mInverseInteraction[i][j] * w[j];
+        g = std::clamp(g, -24.0, 24.0);
+
+        double cur = mCurrentGainDb[i];
+        const double rate = (std::abs(cur) > std::abs(g) || cur * g < 0) ? mShrinkCoef : mGrowCoef;
+        cur += std::clamp((g - cur) * rate, -0.05, 0.05);
+        if (std::abs(g - cur) < 0.005) cur = g;
+        mCurrentGainDb[i] = cur;
+
+        if (std::abs(cur - mAppliedGainDb[i]) >= 0.01 || (cur == g && cur != mAppliedGainDb[i])) {
+            mAppliedGainDb[i] = cur;
+            const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, cur);
+            mEqSections[0][i].c = peak;
+            mEqSections[1][i].c = peak;
+        }
+        any = any || mAppliedGainDb[i] != 0.0;
+    }
+
+    if (!any && mEqActive)
+        for (auto& channel : mEqSections)
+            for (Biquad& section : channel) section.ClearState();
+    mEqActive = any;
+}
+
+void MatchEngine::ApplyTarget(const BalanceCurve& v) {
+    for (int i = 0; i < kBandCount; ++i) {
+        mTargetMinusCurve[i] = mBandEnabled[i] ? v[i] - mUserCurveDb[i] : 0.0;
+        mTargetBalance[i] = v[i];
+    }
+    mHasTarget = true;
+    mLearning = false;
+}
+
+void MatchEngine::ClearTarget() {
+    std::fill(mTargetMinusCurve, mTargetMinusCurve + kBandCount, 0.0);
+    std::fill(mTargetBalance, mTargetBalance + kBandCount, 0.0);
+    mHasTarget = false;
+    mLearning = false;
+}
+
+void MatchEngine::RestoreTarget(const double first[kBandCount], const double second[kBandCount]) {
+    std::copy(first, first + kBandCount, mTargetMinusCurve);
+    std::copy(second, second + kBandCount, mTargetBalance);
+    mHasTarget = true;
+    mLearning = false;
+}
+
+void MatchEngine::StartLearning() {
+    mLearning = true;
+    mLearnCount = 0;
+    std::fill(mLearnSum, mLearnSum + kBandCount, 0.0);
+}
+
+void MatchEngine::CancelLearning() { mLearning = false; }
+
+double MatchEngine::LearnProgress() const {
+    return std::min(1.0, mLearnCount / std::max(1.0, 3.0 * mSampleRate / kTickSamples));
+}
+
+} // namespace alvemorne
