@@ -145,6 +145,9 @@ public:
 
 private:
     void RunGainLaw(int midCount);
+    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    template <typename T, int NC>
+    void RunSegment(T** in, T** out, int offset, int len);
 };
 
 extern template void MatchEngine::Process<double>(double**, double**, int, int);
