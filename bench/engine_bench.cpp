@@ -97,30 +97,38 @@ BENCHMARK(BM_ProcessStereo)
     ->ArgNames({"config", "fs"})
     ->ArgsProduct({{int(Config::Idle), int(Config::DefaultAdapting), int(Config::WorstCase)}, {48000, 96000}});
 
+// UpdateDerived runs inside a block whenever a parameter moved: with default settings, with every
+// pre-EQ band active, and with the HP frequency moving on every call (its loss terms redone).
 void BM_UpdateDerived(benchmark::State& state) {
-    MatchEngine* e = new MatchEngine;
+    const int scenario = static_cast<int>(state.range(0));
+    auto e = std::make_unique<MatchEngine>();
     EngineSettings s = DefaultParameterSettings();
-    for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = 2;
+    if (scenario >= 1)
+        for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = 2;
     e->ApplySettings(s);
     e->Prepare(48000);
+    int n = 0;
     for (auto _ : state) {
-        e->UpdateDerived();
+        if (scenario == 2) {
+            s.hpFreqHz = (++n & 1) ? 80 : 90;
+            e->ApplySettings(s);
+        } else {
+            e->UpdateDerived();
+        }
         benchmark::ClobberMemory();
     }
-    delete e;
 }
-BENCHMARK(BM_UpdateDerived)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_UpdateDerived)->ArgName("case")->Arg(0)->Arg(1)->Arg(2)->Unit(benchmark::kMicrosecond);
 
 void BM_Prepare(benchmark::State& state) {
     const bool cold = state.range(0) != 0;
-    MatchEngine* e = new MatchEngine;
+    auto e = std::make_unique<MatchEngine>();
     e->ApplySettings(DefaultParameterSettings());
     for (auto _ : state) {
         if (cold) e->mNormSampleRate = 0; // forget the per-rate normalisation cache
         e->Prepare(48000);
         benchmark::ClobberMemory();
     }
-    delete e;
 }
 BENCHMARK(BM_Prepare)->ArgName("cold")->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 

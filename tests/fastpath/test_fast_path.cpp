@@ -200,3 +200,63 @@ TEST(FastPath, MatchesThePlainAlgorithmBitForBit) {
 }
 
 } // namespace
+
+namespace {
+
+// The filter loss as its formula reads, with no cached terms.
+double PlainFilterLossDb(const MatchEngine& e, int band) {
+    if (!e.mSettings.hpOn && !e.mSettings.lpOn) return 0.0;
+    const double kH = std::tan(M_PI * e.mHpTargetHz / e.mSampleRate);
+    const double kL = std::tan(M_PI * e.mLpTargetHz / e.mSampleRate);
+    const double nH = SnapSlopeDbPerOct(e.mHpSlopeDb) / 6, nL = SnapSlopeDbPerOct(e.mLpSlopeDb) / 6;
+    double sum = 0.0, total = 0.0;
+    for (const SubPoint& p : e.mSubPoints[band]) {
+        double h = 1.0;
+        if (e.mSettings.hpOn) h = 1.0 / (1.0 + std::pow(kH / p.tanWarp, 2.0 * nH));
+        if (e.mSettings.lpOn) h = h / (1.0 + std::pow(p.tanWarp / kL, 2.0 * nL));
+        sum += p.weight * h;
+        total += p.weight;
+    }
+    return 10.0 * std::log10((sum + 1e-30) / (total + 1e-30));
+}
+
+TEST(FastPath, CachedFilterLossTermsGiveThePlainFormulasResult) {
+    struct Case {
+        double fs;
+        bool hp, lp;
+        double hpHz, lpHz;
+        int hpSlope, lpSlope;
+    };
+    const Case cases[] = {{48000, true, false, 100, 20000, 12, 12}, {48000, true, true, 300, 5000, 30, 48},
+                          {44100, false, true, 20, 1500, 6, 18},    {96000, true, true, 40, 16000, 24, 36},
+                          {48000, true, true, 300, 5000, 30, 48}};
+    auto e = std::make_unique<MatchEngine>();
+    for (const Case& c : cases) {
+        EngineSettings s;
+        s.hpOn = c.hp;
+        s.lpOn = c.lp;
+        s.hpFreqHz = c.hpHz;
+        s.lpFreqHz = c.lpHz;
+        s.hpSlope = c.hpSlope;
+        s.lpSlope = c.lpSlope;
+        e->ApplySettings(s);
+        e->Prepare(c.fs);
+        // Settings moved after Prepare reuse or refresh the cache; both must match.
+        s.hpFreqHz *= 1.5;
+        e->ApplySettings(s);
+        for (int i = 0; i < kBandCount; ++i) {
+            if (!e->mBandEnabled[i]) continue;
+            EXPECT_TRUE(SameBits(e->FilterLossDb(i), PlainFilterLossDb(*e, i))) << "fs " << c.fs << " band " << i;
+        }
+    }
+}
+
+TEST(FastPath, MagnitudeAtAPrecomputedPointIsTheSame) {
+    const BiquadCoeffs designs[] = {DesignPeak(1000, 6, 2.1, 48000), DesignShelf(true, 8000, -4, 0.707, 44100),
+                                    DesignBandPass(250, 2.14, 96000)};
+    for (const BiquadCoeffs& d : designs)
+        for (double f : {31.0, 100.0, 1007.94, 16127.0})
+            EXPECT_TRUE(SameBits(d.MagnitudeDb(f, 48000), d.MagnitudeDb(UnitCirclePoint::At(f, 48000)))) << f;
+}
+
+} // namespace
