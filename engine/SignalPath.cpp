@@ -92,12 +92,13 @@ struct FadingChain {
     Chain<L, 4> now, old;
     double fade = 0;
 
-    void Load(CrossfadeCascade& f, int nc) {
+    // An inactive filter loads nothing and stores nothing back.
+    void Load(CrossfadeCascade& f, int nc, bool on) {
         Biquad* n[2] = {f.mNew[0], f.mNew[nc > 1 ? 1 : 0]};
         Biquad* o[2] = {f.mOld[0], f.mOld[nc > 1 ? 1 : 0]};
-        now.Load(n, nullptr, f.mNewCount);
-        old.Load(o, nullptr, f.mOldCount);
         fade = f.mFade;
+        now.Load(n, nullptr, on ? f.mNewCount : 0);
+        old.Load(o, nullptr, on && fade > 0 ? f.mOldCount : 0);
     }
     void Store(CrossfadeCascade& f, int nc) const {
         Biquad* n[2] = {f.mNew[0], f.mNew[nc > 1 ? 1 : 0]};
@@ -129,8 +130,8 @@ void MatchEngine::RunSegment(T** in, T** out, int offset, int len) {
     const bool preEqActive = mPreEqActive, eqActive = mEqActive;
 
     FadingChain<L> hp, lp;
-    hp.Load(mHighPass, NC);
-    lp.Load(mLowPass, NC);
+    hp.Load(mHighPass, NC, hpOn);
+    lp.Load(mLowPass, NC, lpOn);
     const double fadeStepHp = mHighPass.mFadeStep, fadeStepLp = mLowPass.mFadeStep;
 
     Biquad* preEqChans[2] = {mPreEqSections[0], mPreEqSections[NC > 1 ? 1 : 0]};
