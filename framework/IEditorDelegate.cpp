@@ -1,0 +1,32 @@
+// Parameter ownership and the editor-side defaults of the delegate.
+#include "IEditorDelegate.h"
+
+namespace iplug {
+
+IEditorDelegate::IEditorDelegate(int nParams) {
+    mParams.reserve(size_t(nParams > 0 ? nParams : 0));
+    for (int i = 0; i < nParams; ++i) mParams.push_back(std::make_unique<IParam>());
+}
+
+IEditorDelegate::~IEditorDelegate() = default;
+
+IParam* IEditorDelegate::GetParam(int paramIdx) {
+    return paramIdx >= 0 && paramIdx < NParams() ? mParams[size_t(paramIdx)].get() : nullptr;
+}
+
+const IParam* IEditorDelegate::GetParam(int paramIdx) const {
+    return paramIdx >= 0 && paramIdx < NParams() ? mParams[size_t(paramIdx)].get() : nullptr;
+}
+
+void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
+    if (IParam* p = GetParam(paramIdx)) {
+        p->SetNormalized(normalizedValue);
+        OnParamChangeUI(paramIdx, kUI);
+    }
+}
+
+void IEditorDelegate::SendCurrentParamValuesFromDelegate() {
+    for (int i = 0; i < NParams(); ++i) SendParameterValueFromDelegate(i, mParams[size_t(i)]->GetNormalized(), true);
+}
+
+} // namespace iplug

@@ -1,0 +1,66 @@
+// The editor delegate: owner of the parameter objects, the stored editor size, and the calls by
+// which an editor reports gestures to the host and the plug-in pushes values and messages to
+// the editor. Without an editor (none exists yet) the editor-side calls do nothing.
+#pragma once
+
+#include "Constants.h"
+#include "IParam.h"
+
+#include <memory>
+#include <vector>
+
+namespace iplug {
+
+namespace igraphics {
+class IGraphics;
+}
+
+class IEditorDelegate {
+public:
+    explicit IEditorDelegate(int nParams);
+    virtual ~IEditorDelegate();
+    IEditorDelegate(const IEditorDelegate&) = delete;
+    IEditorDelegate& operator=(const IEditorDelegate&) = delete;
+
+    // Any thread; null for an index outside 0 .. NParams() - 1.
+    IParam* GetParam(int paramIdx);
+    const IParam* GetParam(int paramIdx) const;
+    int NParams() const { return int(mParams.size()); }
+
+    // --- Gestures towards the host (UI thread) ---
+
+    virtual void BeginInformHostOfParamChange(int /*paramIdx*/) {}
+    // Sets the parameter, performs the host edit and informs the plug-in and the editor.
+    virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
+    virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
+    // A changed value reached the editor side (also after a host or preset change).
+    virtual void OnParamChangeUI(int /*paramIdx*/, EParamSource /*source*/ = kUnknown) {}
+
+    // --- Towards the editor (UI thread) ---
+
+    // A control bound to the parameter shows the value.
+    virtual void SendParameterValueFromDelegate(int /*paramIdx*/, double /*value*/, bool /*normalized*/) {}
+    // Data for the control with the tag (meters); dropped without an editor.
+    virtual void SendControlMsgFromDelegate(int /*ctrlTag*/, int /*msgTag*/, int /*dataSize*/ = 0,
+                                            const void* /*pData*/ = nullptr) {}
+    // Every bound control receives its parameter's value.
+    void SendCurrentParamValuesFromDelegate();
+
+    // The open editor's graphics context; always null until the editor exists.
+    igraphics::IGraphics* GetUI() { return nullptr; }
+
+    // The editor size the host was told last, in pixels (UI thread).
+    int GetEditorWidth() const { return mEditorWidth; }
+    int GetEditorHeight() const { return mEditorHeight; }
+    void SetEditorSize(int width, int height) {
+        mEditorWidth = width;
+        mEditorHeight = height;
+    }
+
+private:
+    std::vector<std::unique_ptr<IParam>> mParams;
+    int mEditorWidth = 0;
+    int mEditorHeight = 0;
+};
+
+} // namespace iplug
