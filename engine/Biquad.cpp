@@ -9,15 +9,21 @@
 
 namespace alvemorne {
 
-double BiquadCoeffs::MagnitudeDb(double freqHz, double sampleRate) const {
+UnitCirclePoint UnitCirclePoint::At(double freqHz, double sampleRate) {
     const double w = 2.0 * std::numbers::pi * freqHz / sampleRate;
-    const double c1 = std::cos(w), c2 = std::cos(2.0 * w);
-    const double s1 = std::sin(w), s2 = std::sin(2.0 * w);
-    const double nr = b0 + b1 * c1 + b2 * c2;
-    const double ni = -(b1 * s1 + b2 * s2);
-    const double dr = 1.0 + a1 * c1 + a2 * c2;
-    const double di = -(a1 * s1 + a2 * s2);
+    return {std::cos(w), std::cos(2.0 * w), std::sin(w), std::sin(2.0 * w)};
+}
+
+double BiquadCoeffs::MagnitudeDb(const UnitCirclePoint& p) const {
+    const double nr = b0 + b1 * p.cos1 + b2 * p.cos2;
+    const double ni = -(b1 * p.sin1 + b2 * p.sin2);
+    const double dr = 1.0 + a1 * p.cos1 + a2 * p.cos2;
+    const double di = -(a1 * p.sin1 + a2 * p.sin2);
     return 10.0 * std::log10((nr * nr + ni * ni) / (dr * dr + di * di));
+}
+
+double BiquadCoeffs::MagnitudeDb(double freqHz, double sampleRate) const {
+    return MagnitudeDb(UnitCirclePoint::At(freqHz, sampleRate));
 }
 
 int SnapSlopeIndex(int slopeDbPerOct) {

@@ -6,12 +6,21 @@
 
 namespace alvemorne {
 
+// cos and sin of w and 2w for w = 2 pi f / fs: a point on the unit circle, computed once
+// where many responses are read at the same frequency.
+struct UnitCirclePoint {
+    double cos1, cos2, sin1, sin2;
+    static UnitCirclePoint At(double freqHz, double sampleRate);
+};
+
 // Normalised transfer function (b0 + b1 z^-1 + b2 z^-2) / (1 + a1 z^-1 + a2 z^-2).
 struct BiquadCoeffs {
     double b0 = 1, b1 = 0, b2 = 0, a1 = 0, a2 = 0;
 
     // Magnitude response in dB at freqHz, evaluated on the unit circle with no guard term.
     double MagnitudeDb(double freqHz, double sampleRate) const;
+    // The same response at a precomputed point (identical result).
+    double MagnitudeDb(const UnitCirclePoint& p) const;
 
     bool operator==(const BiquadCoeffs&) const = default;
 };

@@ -69,6 +69,7 @@ void MatchEngine::Prepare(double sampleRate) {
         mAnalysisStage2[i].c = bp;
         const double w0 = 2.0 * std::numbers::pi * fc / fs;
         mPeakShape[i] = {std::cos(w0), std::sin(w0) / (2.0 * kBandQ)};
+        mBandPoint[i] = UnitCirclePoint::At(fc, fs);
         for (int k = -15; k <= 15; ++k) {
             const double f = fc * std::pow(2.0, k / 6.0);
             SubPoint& p = mSubPoints[i][k + 15];
@@ -92,6 +93,7 @@ void MatchEngine::Prepare(double sampleRate) {
 
     mHpHz = 0;
     mPreEqInitialised = false;
+    mHpLoss.freqHz = mLpLoss.freqHz = -1; // the sub-points changed
     mHighPass.mFadeStep = mLowPass.mFadeStep = 1.0 / (0.02 * fs);
 
     UpdateDerived();
@@ -186,27 +188,40 @@ void MatchEngine::UpdateDerived() {
             loss = FilterLossDb(i);
             if (s.preEqRespect != 0.0)
                 for (int k = 0; k < 4; ++k)
-                    if (mPreEqTarget[k].gainDb != 0.0) preEq += preEqDesigns[k].MagnitudeDb(fc, fs);
+                    if (mPreEqTarget[k].gainDb != 0.0) preEq += preEqDesigns[k].MagnitudeDb(mBandPoint[i]);
         }
         mTargetOffsetDb[i] = mUserCurveDb[i] + loss + s.preEqRespect * preEq;
     }
 }
 
+const MatchEngine::LossTerms& MatchEngine::FreshLossTerms(LossTerms& cache, bool highPass, double freqHz,
+                                                        int32_t slopeDb) const {
+    if (cache.freqHz == freqHz && cache.slopeDb == slopeDb) return cache;
+    cache.freqHz = freqHz;
+    cache.slopeDb = slopeDb;
+    const double k = std::tan(std::numbers::pi * freqHz / mSampleRate);
+    // The order the cascade is really designed with.
+    const double order = SnapSlopeDbPerOct(slopeDb) / 6;
+    for (int i = 0; i < kBandCount; ++i)
+        for (int j = 0; j < kSubPointCount; ++j) {
+            const double t = mSubPoints[i][j].tanWarp;
+            cache.term[i][j] = 1.0 + std::pow(highPass ? k / t : t / k, 2.0 * order);
+        }
+    return cache;
+}
+
 double MatchEngine::FilterLossDb(int band) const {
     if (!mSettings.hpOn && !mSettings.lpOn) return 0.0;
-    const double fs = mSampleRate;
-    const double kH = std::tan(std::numbers::pi * mHpTargetHz / fs);
-    const double kL = std::tan(std::numbers::pi * mLpTargetHz / fs);
-    // The orders the cascades are really designed with.
-    const double nH = SnapSlopeDbPerOct(mHpSlopeDb) / 6;
-    const double nL = SnapSlopeDbPerOct(mLpSlopeDb) / 6;
+    // Butterworth power law on the pre-warped axis, weighted by the band's own response.
+    const LossTerms* hp = mSettings.hpOn ? &FreshLossTerms(mHpLoss, true, mHpTargetHz, mHpSlopeDb) : nullptr;
+    const LossTerms* lp = mSettings.lpOn ? &FreshLossTerms(mLpLoss, false, mLpTargetHz, mLpSlopeDb) : nullptr;
     double sum = 0.0, total = 0.0;
-    for (const SubPoint& p : mSubPoints[band]) {
+    for (int j = 0; j < kSubPointCount; ++j) {
         double h = 1.0;
-        if (mSettings.hpOn) h = 1.0 / (1.0 + std::pow(kH / p.tanWarp, 2.0 * nH));
-        if (mSettings.lpOn) h = h / (1.0 + std::pow(p.tanWarp / kL, 2.0 * nL));
-        sum += p.weight * h;
-        total += p.weight;
+        if (hp) h = 1.0 / hp->term[band][j];
+        if (lp) h = h / lp->term[band][j];
+        sum += mSubPoints[band][j].weight * h;
+        total += mSubPoints[band][j].weight;
     }
     return 10.0 * std::log10((sum + 1e-30) / (total + 1e-30));
 }
@@ -219,7 +234,7 @@ void MatchEngine::BuildInteractionMatrix() {
                 m[k][i] = k == i ? 1.0 : 0.0;
             } else {
                 const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, 6.0);
-                m[k][i] = peak.MagnitudeDb(kBandCentresHz[k], mSampleRate) / 6.0;
+                m[k][i] = peak.MagnitudeDb(mBandPoint[k]) / 6.0;
             }
         }
         m[k][kBandCount + k] = 1.0;

@@ -144,7 +144,23 @@ public:
     bool mGateOpen = false;
 
 private:
+
+    // FilterLossDb's Butterworth terms 1 + (k / t)^(2N) per sub-point, kept while the filter's
+    // target and slope stay (UpdateDerived runs on every parameter move; these need powers).
+    struct LossTerms {
+        double freqHz = -1; // -1: stale
+        int32_t slopeDb = 0;
+        double term[kBandCount][kSubPointCount] = {};
+    };
+    const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
+
     void RunGainLaw(int midCount);
+
+    UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
+    mutable LossTerms mHpLoss, mLpLoss;
+    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    template <typename T, int NC>
+    void RunSegment(T** in, T** out, int offset, int len);
 };
 
 extern template void MatchEngine::Process<double>(double**, double**, int, int);

@@ -1,0 +1,103 @@
+// The lock-free hand-over between the audio thread and the other threads: a reader never
+// accepts a torn curve, two writers never interleave, and flags carry their box's content.
+#include "CurveSnapshot.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
+
+namespace {
+
+using alvemorne::kBandCount;
+using alvemorne::plugin::CurveSnapshot;
+using alvemorne::plugin::Flag;
+
+// Every value of a written curve is one number, so a torn copy shows mixed numbers.
+CurveSnapshot::Curves Uniform(double v) {
+    CurveSnapshot::Curves c;
+    for (int i = 0; i < kBandCount; ++i) {
+        c.first[i] = v;
+        c.second[i] = -v;
+    }
+    c.present = static_cast<long long>(v) % 2 == 0;
+    return c;
+}
+
+bool Consistent(const CurveSnapshot::Curves& c) {
+    for (int i = 0; i < kBandCount; ++i)
+        if (c.first[i] != c.first[0] || c.second[i] != -c.first[0]) return false;
+    return c.present == (static_cast<long long>(c.first[0]) % 2 == 0);
+}
+
+TEST(CurveSnapshot, StartsEmptyAndDeliversTheLastWrite) {
+    CurveSnapshot box;
+    CurveSnapshot::Curves c;
+    ASSERT_TRUE(box.TryRead(c));
+    EXPECT_FALSE(c.present);
+    EXPECT_EQ(c.first[0], 0.0);
+    box.Write(Uniform(3));
+    box.Write(Uniform(4));
+    ASSERT_TRUE(box.TryRead(c));
+    EXPECT_EQ(c.first[5], 4.0);
+    EXPECT_TRUE(c.present);
+}
+
+TEST(CurveSnapshot, ReadersNeverAcceptATornCurveUnderTwoWriters) {
+    CurveSnapshot box;
+    std::atomic<bool> stop{false};
+    std::atomic<long> accepted{0}, torn{0}, tryWriteRefused{0};
+    // The "audio thread" only tries; the "UI thread" waits its turn.
+    std::thread audio([&] {
+        for (long v = 1; !stop.load(); v += 2)
+            if (!box.TryWrite(Uniform(double(v)))) tryWriteRefused.fetch_add(1);
+    });
+    std::thread ui([&] {
+        for (long v = 2; !stop.load(); v += 2) box.Write(Uniform(double(v)));
+    });
+    std::thread reader([&] {
+        CurveSnapshot::Curves c;
+        for (int i = 0; i < 200000; ++i) {
+            if (box.TryRead(c)) {
+                accepted.fetch_add(1);
+                if (!Consistent(c)) torn.fetch_add(1);
+            }
+        }
+    });
+    reader.join();
+    stop = true;
+    audio.join();
+    ui.join();
+    EXPECT_EQ(torn.load(), 0);
+    EXPECT_GT(accepted.load(), 0);
+}
+
+TEST(Flag, ConsumerSeesTheBoxWrittenBeforeTheRaise) {
+    CurveSnapshot box;
+    Flag pending;
+    constexpr int kRounds = 20000;
+    std::atomic<int> seen{0};
+    std::thread consumer([&] {
+        int last = 0;
+        while (last < kRounds) {
+            if (!pending.Take()) continue;
+            CurveSnapshot::Curves c;
+            if (!box.TryRead(c)) {
+                pending.Raise(); // a busy box is retried on the next block
+                continue;
+            }
+            EXPECT_TRUE(Consistent(c));
+            EXPECT_GE(c.first[0], last) << "a box never goes back in time";
+            last = static_cast<int>(c.first[0]);
+            seen.fetch_add(1);
+        }
+    });
+    for (int v = 1; v <= kRounds; ++v) {
+        box.Write(Uniform(double(v)));
+        pending.Raise();
+    }
+    consumer.join();
+    EXPECT_GT(seen.load(), 0);
+}
+
+} // namespace
