@@ -25,6 +25,11 @@ CurveSnapshot::Curves Uniform(double v) {
 }
 
 bool Consistent(const CurveSnapshot::Curves& c) {
+    if (c.first[0] == 0 && !c.present) { // the box as constructed, before any write
+        for (int i = 0; i < kBandCount; ++i)
+            if (c.first[i] != 0 || c.second[i] != 0) return false;
+        return true;
+    }
     for (int i = 0; i < kBandCount; ++i)
         if (c.first[i] != c.first[0] || c.second[i] != -c.first[0]) return false;
     return c.present == (static_cast<long long>(c.first[0]) % 2 == 0);
@@ -49,15 +54,20 @@ TEST(CurveSnapshot, ReadersNeverAcceptATornCurveUnderTwoWriters) {
     std::atomic<long> accepted{0}, torn{0}, tryWriteRefused{0};
     // The "audio thread" only tries; the "UI thread" waits its turn.
     std::thread audio([&] {
-        for (long v = 1; !stop.load(); v += 2)
+        for (long v = 1; !stop.load(); v += 2) {
             if (!box.TryWrite(Uniform(double(v)))) tryWriteRefused.fetch_add(1);
+            std::this_thread::yield(); // leave readers a window now and then
+        }
     });
     std::thread ui([&] {
-        for (long v = 2; !stop.load(); v += 2) box.Write(Uniform(double(v)));
+        for (long v = 2; !stop.load(); v += 2) {
+            box.Write(Uniform(double(v)));
+            std::this_thread::yield();
+        }
     });
     std::thread reader([&] {
         CurveSnapshot::Curves c;
-        for (int i = 0; i < 200000; ++i) {
+        for (int i = 0; i < 2000000 && accepted.load() < 20000; ++i) {
             if (box.TryRead(c)) {
                 accepted.fetch_add(1);
                 if (!Consistent(c)) torn.fetch_add(1);

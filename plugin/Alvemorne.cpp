@@ -1,0 +1,289 @@
+// Construction, the audio callback with its hand-over, and the reset.
+#include "Alvemorne.h"
+
+#include "DenormalGuard.h"
+#include "PlugEntry.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+namespace alvemorne::plugin {
+
+namespace {
+
+constexpr int FourCC(const char (&c)[5]) { return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3]; }
+
+iplug::Config MakeConfig() {
+    iplug::Config c;
+    c.nParams = kNumParams;
+    c.nPresets = 1;
+    c.channelIOStr = "1-1 2-2";
+    c.pluginName = c.productName = "Alvemorne";
+    c.mfrName = "Ostravelle";
+    c.vendorVersion = 0x00000916; // 0.9.22
+    c.uniqueID = FourCC("OvMw");
+    c.mfrID = FourCC("Ovle");
+    c.latency = 0;
+    c.plugDoesChunks = true;
+    c.plugType = iplug::kEffect;
+    c.plugHasUI = true;
+    c.plugWidth = 720;
+    c.plugHeight = 532;
+    c.plugMinWidth = 540;
+    c.plugMaxWidth = 1440;
+    c.plugMinHeight = 399;
+    c.plugMaxHeight = 1064;
+    c.plugHostResize = true;
+    c.vst3Subcategory = "Fx|EQ";
+    c.vendorUrl = "https://www.ostravelle.example";
+    return c;
+}
+
+bool GuardEnabledByEnvironment() {
+    // Only the exact value "off" disables the guard.
+    const char* v = std::getenv("OSTRAVELLE_OUTPUT_GUARD");
+    return !(v && std::strcmp(v, "off") == 0);
+}
+
+void InitParam(iplug::IParam& p, const ParamSpec& s) {
+    const int flags = s.canAutomate ? iplug::IParam::kFlagsNone : iplug::IParam::kFlagCannotAutomate;
+    switch (s.kind) {
+    case ParamKind::Number:
+        if (s.shape == ParamShape::Exp)
+            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags, "",
+                         iplug::IParam::ShapeExp());
+        else
+            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags);
+        break;
+    case ParamKind::Frequency:
+        p.InitFrequency(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, flags);
+        break;
+    case ParamKind::Switch:
+        p.InitBool(s.name, s.defaultValue >= 0.5, "", flags);
+        break;
+    case ParamKind::List:
+        p.InitEnum(s.name, static_cast<int>(s.defaultValue), std::span<const char* const>(kSlopeTexts), flags);
+        break;
+    }
+}
+
+} // namespace
+
+const iplug::Config& AlvemorneConfig() {
+    static const iplug::Config config = MakeConfig();
+    return config;
+}
+
+Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, AlvemorneConfig()) {
+    mNonFiniteGuard.enabled = GuardEnabledByEnvironment();
+    const auto& table = ParamTable();
+    for (int i = 0; i < kNumParams; ++i) InitParam(*GetParam(i), table[i]);
+    for (auto& level : mUiBandLevelDb) level.store(-120.f, std::memory_order_relaxed);
+    mPublishedTarget.Write({});
+    // The update check and the editor hooks attach here once they exist.
+}
+
+Alvemorne::~Alvemorne() {
+    // A running reference analysis is waited for, never cancelled.
+    if (mReferenceThread.joinable()) mReferenceThread.join();
+}
+
+EngineSettings Alvemorne::MakeEngineSettings() const {
+    double values[kNumParams];
+    for (int i = 0; i < kNumParams; ++i) values[i] = GetParam(i)->Value();
+    return plugin::MakeEngineSettings(values);
+}
+
+void Alvemorne::RequestLearnFromInput() {
+    {
+        std::lock_guard lock(mStateMutex);
+        mReferenceError.clear();
+    }
+    mLearnFromInputRequest.Raise();
+}
+
+void Alvemorne::RequestCancelLearning() { mCancelLearningRequest.Raise(); }
+
+void Alvemorne::RequestClearTarget() {
+    {
+        std::lock_guard lock(mStateMutex);
+        mTargetSource.clear();
+        mReferenceError.clear();
+    }
+    mClearTargetRequest.Raise();
+}
+
+bool Alvemorne::TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out) {
+    if (!pending.Take()) return false;
+    if (box.TryRead(out)) return true;
+    pending.Raise(); // busy: the next block tries again
+    return false;
+}
+
+void Alvemorne::EndLearningWithoutResult() {
+    if (mEngine.mLearning) mLearningStopped = true;
+}
+
+void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
+    const DenormalGuard denormals;
+    const int nIn = NChannelsConnected(iplug::kInput);
+    const int nOut = NChannelsConnected(iplug::kOutput);
+    mNonFiniteGuard.CaptureInput(inputs, nIn, nFrames);
+
+    CurveSnapshot::Curves c;
+    if (TakeBox(mRestoredTargetPending, mRestoredTarget, c)) {
+        EndLearningWithoutResult();
+        if (!c.present) {
+            mEngine.ClearTarget();
+        } else if (mRestoredTargetIsRaw.load(std::memory_order_relaxed)) {
+            BalanceCurve v;
+            std::copy(c.first, c.first + kBandCount, v.v);
+            mEngine.ApplyTarget(v);
+        } else {
+            mEngine.RestoreTarget(c.first, c.second);
+        }
+        mTargetChanged = true;
+    }
+    if (mClearTargetRequest.Take()) {
+        EndLearningWithoutResult();
+        mEngine.ClearTarget();
+    }
+    for (auto [flag, box] : {std::pair{&mReferenceResultPending, &mReferenceResult},
+                             std::pair{&mLoadedTargetPending, &mLoadedTarget}}) {
+        if (TakeBox(*flag, *box, c)) {
+            EndLearningWithoutResult();
+            BalanceCurve v;
+            std::copy(c.first, c.first + kBandCount, v.v);
+            mEngine.ApplyTarget(v);
+            mTargetChanged = true;
+        }
+    }
+
+    const bool bypass = GetParam(kParamBypass)->Value() >= 0.5;
+    if (mLearnFromInputRequest.Take() && !bypass) mEngine.StartLearning();
+    if ((mCancelLearningRequest.Take() || bypass) && mEngine.mLearning) {
+        mEngine.CancelLearning();
+        mLearningStopped = true;
+    }
+
+    const EngineSettings s = MakeEngineSettings();
+    if (!mLastSettingsValid || !(s == mLastSettings)) {
+        mEngine.ApplySettings(s);
+        mLastSettings = s;
+        mLastSettingsValid = true;
+    }
+
+    const int n = std::min(nIn, nOut);
+    FeedMeter(mInputMeter, inputs, nIn, nFrames, kCtrlTagInputMeter);
+    if (bypass || n < 1) {
+        CopyInputsToOutputs(inputs, nIn, outputs, nOut, nFrames);
+    } else {
+        mEngine.Process(inputs, outputs, n, nFrames);
+        for (int ch = n; ch < nOut; ++ch)
+            if (outputs[ch] != outputs[0]) std::memcpy(outputs[ch], outputs[0], sizeof(double) * nFrames);
+    }
+
+    if (mNonFiniteGuard.enabled && !OutputsAreFinite(outputs, nOut, nFrames)) {
+        mNonFiniteGuard.RestoreDry(outputs, nOut, nFrames);
+        if (mEngine.mLearning) mLearningStopped = true;
+        mEngine.Reset();
+    }
+
+    FeedMeter(mOutputMeter, outputs, nOut, nFrames, kCtrlTagOutputMeter);
+    PublishAnalysis();
+}
+
+void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int nFrames, int ctrlTag) {
+    if (count <= 0 || nFrames <= 0 || !channels) return;
+    const double* data = channels[0];
+    if (count >= 2 && static_cast<int>(mMeterScratch.size()) >= nFrames) {
+        for (int i = 0; i < nFrames; ++i) {
+            double sum = 0;
+            for (int ch = 0; ch < count; ++ch) sum += channels[ch][i];
+            mMeterScratch[i] = sum / count;
+        }
+        data = mMeterScratch.data();
+    }
+    sender.ProcessBlock(&data, nFrames, ctrlTag, 1, 0);
+}
+
+void Alvemorne::PublishAnalysis() {
+    for (int b = 0; b < kBandCount; ++b) {
+        mUiBandGainDb[b].store(static_cast<float>(mEngine.mAppliedGainDb[b]), std::memory_order_relaxed);
+        mUiBandLevelDb[b].store(static_cast<float>(10.0 * std::log10(mEngine.mBandPower[b] + 1e-30)),
+                                std::memory_order_relaxed);
+    }
+    mUiGateOpen.store(mEngine.mGateOpen, std::memory_order_relaxed);
+    mUiLearning.store(mEngine.mLearning, std::memory_order_relaxed);
+    mUiLearnProgress.store(static_cast<float>(mEngine.LearnProgress()), std::memory_order_relaxed);
+
+    const bool learning = mEngine.mLearning;
+    const bool has = mEngine.mHasTarget;
+    const bool learningEnded = mPrevLearning && !learning;
+    if (learningEnded && !mLearningStopped && has) mInputLearnDone.Raise();
+    if (learningEnded || has != mPrevHasTarget || mTargetChanged) {
+        CurveSnapshot::Curves t;
+        std::copy(mEngine.mTargetMinusCurve, mEngine.mTargetMinusCurve + kBandCount, t.first);
+        std::copy(mEngine.mTargetBalance, mEngine.mTargetBalance + kBandCount, t.second);
+        t.present = has;
+        // A state restore writing at this moment keeps the box; publish again next block.
+        mTargetChanged = !mPublishedTarget.TryWrite(t);
+    }
+    mPrevHasTarget = has;
+    mPrevLearning = learning;
+    mLearningStopped = false;
+}
+
+void Alvemorne::OnReset() {
+    const double sampleRate = GetSampleRate();
+    // The real settings first, so the first block after a reset already runs with them.
+    mEngine.ApplySettings(MakeEngineSettings());
+    mEngine.Prepare(sampleRate);
+    mLastSettingsValid = false;
+    // A reset ends any learning without a result.
+    mPrevLearning = false;
+    mInputMeter.Reset(sampleRate);
+    mOutputMeter.Reset(sampleRate);
+    mMeterScratch.assign(static_cast<size_t>(std::max(1, GetBlockSize())), 0.0);
+    mNonFiniteGuard.Resize(GetBlockSize(), MaxNChannels(iplug::kInput));
+}
+
+void Alvemorne::OnIdle() {
+    mInputMeter.TransmitData(*this);
+    mOutputMeter.TransmitData(*this);
+    if (mInputLearnDone.Take()) {
+        std::lock_guard lock(mStateMutex);
+        mTargetSource.clear(); // learned from the input: no file or preset to name
+    }
+}
+
+Alvemorne::Analysis Alvemorne::GetAnalysis() const {
+    Analysis a;
+    for (int b = 0; b < kBandCount; ++b) {
+        a.bandGainDb[b] = mUiBandGainDb[b].load(std::memory_order_relaxed);
+        a.bandLevelDb[b] = mUiBandLevelDb[b].load(std::memory_order_relaxed);
+    }
+    a.learnProgress = mUiLearnProgress.load(std::memory_order_relaxed);
+    a.gateOpen = mUiGateOpen.load(std::memory_order_relaxed);
+    a.learning = mUiLearning.load(std::memory_order_relaxed);
+    return a;
+}
+
+bool Alvemorne::GetPublishedTarget(CurveSnapshot::Curves& out, int tries) const { return mPublishedTarget.Read(out, tries); }
+
+std::string Alvemorne::GetTargetSource() const {
+    std::lock_guard lock(mStateMutex);
+    return mTargetSource;
+}
+
+} // namespace alvemorne::plugin
+
+namespace iplug {
+
+const Config& PluginConfig() { return alvemorne::plugin::AlvemorneConfig(); }
+
+IPlugVST3* MakePlug(const InstanceInfo& info) { return new alvemorne::plugin::Alvemorne(info); }
+
+} // namespace iplug
