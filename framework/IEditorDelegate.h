@@ -49,6 +49,12 @@ public:
     // The open editor's graphics context; always null until the editor exists.
     igraphics::IGraphics* GetUI() { return nullptr; }
 
+    // A requested editor size in pixels, adjusted in place to what the plug-in accepts; true
+    // when the request was acceptable as it came. UI thread.
+    virtual bool ConstrainEditorResize(int& /*width*/, int& /*height*/) { return true; }
+    // The host resized the editor's window to this many pixels. UI thread.
+    virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+
     // The editor size the host was told last, in pixels (UI thread).
     int GetEditorWidth() const { return mEditorWidth; }
     int GetEditorHeight() const { return mEditorHeight; }
