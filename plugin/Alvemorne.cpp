@@ -1,4 +1,5 @@
-// Construction, the audio callback with its hand-over, and the reset.
+// Construction, the audio callback with its hand-over, and the reset. The state chunk, the
+// idle work and the editor size live in StateChunk.cpp, IdleWork.cpp and EditorSize.cpp.
 #include "Alvemorne.h"
 
 #include "DenormalGuard.h"
@@ -88,6 +89,7 @@ Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, A
 Alvemorne::~Alvemorne() {
     // A running reference analysis is waited for, never cancelled.
     if (mReferenceThread.joinable()) mReferenceThread.join();
+    if (mReaperHost) mReaperHost->release();
 }
 
 EngineSettings Alvemorne::MakeEngineSettings() const {
@@ -138,6 +140,8 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
         if (!c.present) {
             mEngine.ClearTarget();
         } else if (mRestoredTargetIsRaw.load(std::memory_order_relaxed)) {
+            // A raw balance means what the restored parameters make of it, not the previous ones.
+            ApplyCurrentSettings();
             BalanceCurve v;
             std::copy(c.first, c.first + kBandCount, v.v);
             mEngine.ApplyTarget(v);
@@ -168,12 +172,7 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
         mLearningStopped = true;
     }
 
-    const EngineSettings s = MakeEngineSettings();
-    if (!mLastSettingsValid || !(s == mLastSettings)) {
-        mEngine.ApplySettings(s);
-        mLastSettings = s;
-        mLastSettingsValid = true;
-    }
+    ApplyCurrentSettings();
 
     const int n = std::min(nIn, nOut);
     FeedMeter(mInputMeter, inputs, nIn, nFrames, kCtrlTagInputMeter);
@@ -193,6 +192,15 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 
     FeedMeter(mOutputMeter, outputs, nOut, nFrames, kCtrlTagOutputMeter);
     PublishAnalysis();
+}
+
+void Alvemorne::ApplyCurrentSettings() {
+    const EngineSettings s = MakeEngineSettings();
+    if (!mLastSettingsValid || !(s == mLastSettings)) {
+        mEngine.ApplySettings(s);
+        mLastSettings = s;
+        mLastSettingsValid = true;
+    }
 }
 
 void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int nFrames, int ctrlTag) {
@@ -248,15 +256,6 @@ void Alvemorne::OnReset() {
     mOutputMeter.Reset(sampleRate);
     mMeterScratch.assign(static_cast<size_t>(std::max(1, GetBlockSize())), 0.0);
     mNonFiniteGuard.Resize(GetBlockSize(), MaxNChannels(iplug::kInput));
-}
-
-void Alvemorne::OnIdle() {
-    mInputMeter.TransmitData(*this);
-    mOutputMeter.TransmitData(*this);
-    if (mInputLearnDone.Take()) {
-        std::lock_guard lock(mStateMutex);
-        mTargetSource.clear(); // learned from the input: no file or preset to name
-    }
 }
 
 Alvemorne::Analysis Alvemorne::GetAnalysis() const {

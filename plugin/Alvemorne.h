@@ -4,17 +4,20 @@
 
 #include "CurveSnapshot.h"
 #include "EngineSettings.h"
+#include "IColor.h"
 #include "IPeakAvgSender.h"
 #include "IPlugVST3.h"
 #include "MatchEngine.h"
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
+#include "ReaperHost.h"
 
 #include <atomic>
 #include <cstdint>
 #include <mutex>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <thread>
 #include <vector>
 
@@ -31,6 +34,38 @@ enum EReferenceStatus : int32_t { kReferenceIdle = 0, kReferenceRunning = 1, kRe
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();
 
+// --- State chunk ---
+inline constexpr int32_t kStateTag = ('M' << 24) | ('W' << 16) | ('S' << 8) | '1';
+inline constexpr int32_t kStateVersion = 7;
+
+// --- Accent colours: the index is the accent menu's item and the chunk's accent field ---
+struct AccentColour {
+    const char* label;
+    int red, green, blue;
+};
+inline constexpr int kAccentDawColour = 5; // follow the host track's colour; its row is the fall-back
+inline constexpr AccentColour kAccentColours[6] = {
+    {"Green", 21, 232, 121}, {"Red", 233, 21, 90},    {"Orange", 255, 122, 0},
+    {"Blue", 0, 184, 255},   {"Purple", 134, 0, 255}, {"DAW color", 21, 232, 121},
+};
+
+// --- Editor size: base 720 x 532 units, scaled by the draw scale ---
+inline constexpr int kEditorBaseWidth = 720;
+inline constexpr int kEditorBaseHeight = 532;
+inline constexpr float kEditorAspect = 1.3533834f; // 720 / 532
+inline constexpr float kWindowScales[5] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
+
+// What SetWindowScale asks of the editor: the window size in pixels and the draw scale.
+struct WindowScaleRequest {
+    int width = 0;
+    int height = 0;
+    float drawScale = 1.0f;
+};
+
+// A source name for the status line: at most 28 bytes as it is, longer ones cut to 27 bytes or
+// fewer on a character boundary, followed by an ellipsis. Any thread.
+std::string ShortenSourceName(std::string_view source);
+
 class Alvemorne final : public iplug::IPlugVST3 {
 public:
     using MeterSender = iplug::IPeakAvgSender<1, 64>;
@@ -44,6 +79,38 @@ public:
     void OnReset() override;
     // UI thread, every 20 ms.
     void OnIdle() override;
+    // The host's start-up call: finds REAPER's extension interface, then the framework's part.
+    Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
+
+    // --- State chunk (UI thread; may allocate) ---
+    bool SerializeState(iplug::IByteChunk& chunk) const override;
+    // Position after the state, or -1 for a chunk that does not parse (then nothing changed).
+    int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
+    // Offsets 0 to the end of parameters 24..55.
+    bool WriteStateBody(iplug::IByteChunk& chunk) const;
+    // Plain values of parameters start .. end-1 as doubles; false when an append fails.
+    bool SerializeParamRange(iplug::IByteChunk& chunk, int start, int end) const;
+
+    // --- Accent colour, title and status line (UI thread) ---
+    iplug::igraphics::IColor GetAccentColour(int alpha) const;
+    // The host track's colour as 0xRRGGBB, or -1 when the host gives none.
+    int32_t GetHostTrackColour() const;
+    // The title last computed from the host track ("#3: Vocals"), empty without one.
+    const std::string& GetTitle() const { return mTitle; }
+    // The status line as it reads now; false when the published target was busy.
+    bool MakeStatusText(std::string& text) const;
+    bool IsCurrentPresetFactory() const;
+    std::string GetCurrentPresetName() const;
+    int32_t GetAccentIndex() const { return mAccentColour.load(); }
+    int GetRestoredEditorWidth() const { return mRestoredEditorWidth; }
+    int GetRestoredEditorHeight() const { return mRestoredEditorHeight; }
+
+    // --- Editor size (UI thread) ---
+    bool ConstrainEditorResize(int& width, int& height) override;
+    void OnParentWindowResize(int width, int height) override;
+    void SetWindowScale(float scale);
+    // The window size and draw scale SetWindowScale asks for.
+    WindowScaleRequest MakeWindowScaleRequest(float scale);
 
     // The engine snapshot of the current parameter values. Any thread; never allocates.
     EngineSettings MakeEngineSettings() const;
@@ -71,12 +138,60 @@ public:
     MeterSender mOutputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
 
 private:
+    friend class AlvemorneTestAccess;
+
     void FeedMeter(MeterSender& sender, double** channels, int count, int nFrames, int ctrlTag);
     void PublishAnalysis();
     // Takes a box whose flag was raised; a busy box raises the flag again for the next block.
     bool TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out);
     // Target operations that end a running input learning without a result.
     void EndLearningWithoutResult();
+    // Hands the engine the current parameter snapshot unless it already has it.
+    void ApplyCurrentSettings();
+
+    // --- State chunk (StateChunk.cpp) ---
+    struct StateRecord;
+    // The target a save stores: one the UI side handed over that no block has taken yet
+    // (processing may be off), else the published one.
+    CurveSnapshot::Curves TargetForSave() const;
+    // A consistent copy of a box, retrying briefly; false when writers kept it busy throughout.
+    static bool ReadBoxPatiently(const CurveSnapshot& box, CurveSnapshot::Curves& out);
+    // What the audio thread's ApplyTarget makes of a balance under the current parameters.
+    CurveSnapshot::Curves TargetFromBalance(const double balance[kBandCount]) const;
+    // Reads the whole chunk into record; false when it does not parse (nothing is touched).
+    bool ParseState(const iplug::IByteChunk& chunk, int startPos, StateRecord& record) const;
+    // Constrained values of parameters start .. end-1 into values; -1 when one does not fit
+    // or is not finite.
+    int UnserializeParamRange(const iplug::IByteChunk& chunk, int pos, int start, int end, double* values) const;
+    void ApplyState(const StateRecord& record);
+    void WriteEditorSize(iplug::IByteChunk& chunk) const;
+
+    // --- Idle work (IdleWork.cpp) ---
+    void FollowHostColour();
+    void RebuildEditorOnRequest();
+    void UpdateTitle();
+    void RunQueuedSaves();
+    void TrackPresetModified();
+    void UpdateStatusLine();
+    // The REAPER track of this instance, or null outside REAPER.
+    void* ReaperTrack() const;
+    // Seams of later issues: the target and preset flows, the preset snapshot.
+    void SaveTarget(const std::string& name);
+    void SavePreset(const std::string& name, bool askReplace);
+    // Fills mPresetSnapshot; an empty one is asked for again on the next tick.
+    void TakePresetSnapshot();
+    void ComparePresetSnapshot();
+
+    // --- Editor-side actions: each does nothing while no editor is open ---
+    bool EditorOpen() const { return const_cast<Alvemorne*>(this)->GetUI() != nullptr; }
+    // The graphics' window scale; false without an editor.
+    bool EditorPlatformScale(float& scale) const;
+    float EditorDrawScale() const;
+    void RebuildEditorControls();
+    // Text of the control with this tag; false without an editor or such a control.
+    bool SetEditorControlText(int ctrlTag, const std::string& text);
+    void MarkEditorControlDirty(int ctrlTag);
+    void ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow);
 
     float mScreenScale = 1.0f;
     MatchEngine mEngine;
@@ -106,10 +221,26 @@ private:
     std::optional<std::string> mPendingTargetSave;
     std::string mCurrentPresetName;
     bool mCurrentPresetIsFactory = false;
+    bool mApplyingFactoryPreset = false;
+    std::vector<double> mPresetSnapshot;
+    bool mPresetModified = false;
+    Flag mPresetSnapshotRequested;
+    bool mRestoredPresetModified = false;
+    std::string mSnapshotLearnedSource;
+    bool mShownPresetModified = false;
+    std::optional<std::string> mPendingPresetSave;
+    int32_t mRestoredEditorWidth = 0, mRestoredEditorHeight = 0;
     NonFiniteGuard mNonFiniteGuard;
-    std::atomic<int32_t> mAccentColour{5};
+    std::atomic<int32_t> mAccentColour{kAccentDawColour};
     Flag mRebuildEditor;
     int32_t mLastHostColour = -1;
+    std::string mTitle;
+    IReaperHostApplication* mReaperHost = nullptr;
+    GetSetMediaTrackInfoStringFn mGetSetMediaTrackInfoString = nullptr;
+    GetMediaTrackInfoValueFn mGetMediaTrackInfoValue = nullptr;
+    ColorFromNativeFn mColorFromNative = nullptr;
+    // The published target as a save or the status line last read it whole (UI thread).
+    mutable CurveSnapshot::Curves mLastTargetCopy;
 };
 
 } // namespace alvemorne::plugin
