@@ -466,6 +466,7 @@ TEST(StateChunkConcurrency, TheAudioThreadNeverSeesAHalfRestoredParameter) {
     f.params[kParamLowMaxBoost] = 6;
     const iplug::IByteChunk chunk = ToChunk(WriteChunkBytes(f));
     auto plug = MakePlug();
+    plug->GetParam(kParamLowMaxBoost)->Set(80);
     std::atomic<bool> stop{false};
     std::atomic<long> seenOther{0}, reads{0};
     std::thread audio([&] {
@@ -475,14 +476,15 @@ TEST(StateChunkConcurrency, TheAudioThreadNeverSeesAHalfRestoredParameter) {
             reads.fetch_add(1);
         }
     });
-    for (int round = 0; round < 3000; ++round) {
+    while (reads.load() == 0) std::this_thread::yield();
+    // Enough restores, and enough reads among them, whatever the scheduler does.
+    for (long round = 0; round < 100000 && (round < 3000 || reads.load() < 20000); ++round) {
         plug->GetParam(kParamLowMaxBoost)->Set(80);
         ASSERT_GT(plug->UnserializeState(chunk, 0), 0);
     }
     stop = true;
     audio.join();
     EXPECT_EQ(seenOther.load(), 0) << "values other than the old and the restored one were seen";
-    EXPECT_GT(reads.load(), 0);
 }
 
 TEST(StateChunkConcurrency, ASaveNeverWritesATornTargetWhileBlocksPublish) {
