@@ -1,10 +1,9 @@
 // What the state, idle and editor-size tests share: access to the plug-in's private hand-over
-// members, a writer of state chunks of every version (written from the layouts, apart from the
-// product's writer), a record of everything a restore may change, and values away from the
-// defaults for every parameter.
+// members, reads of a written chunk, and a record of everything a restore may change.
 #pragma once
 
 #include "Alvemorne.h"
+#include "ChunkWriter.h"
 
 #include <cstdint>
 #include <memory>
@@ -62,41 +61,9 @@ private:
 
 namespace statetest {
 
-using alvemorne::kBandCount;
 using alvemorne::plugin::Alvemorne;
-using alvemorne::plugin::kNumParams;
 
 std::unique_ptr<Alvemorne> MakePlug();
-
-// The fields of a state chunk of any version; a writer of version v writes the fields of every
-// version up to v, in the order of the layouts.
-struct ChunkFields {
-    int32_t version = 7;
-    int32_t accent = 2;
-    int32_t width = 1080, height = 798;
-    int32_t hasTarget = 1;
-    double first[kBandCount] = {};
-    std::string source = "Mix \xE2\x80\x93 bus.wav"; // an en dash: three bytes
-    int32_t sourceLength = -2;                         // -2: the source's own length
-    double params[kNumParams] = {};
-    double second[kBandCount] = {};
-    int32_t bypass = 0;
-    int32_t count = 32;
-    std::vector<double> extraParams; // written after the 32 (count must include them)
-    std::string presetName = "Air \xC3\xA9l\xC3\xA9gant";
-    int32_t presetNameLength = -2;
-    int32_t modified = 1;
-    int32_t factory = 0;
-};
-
-// Values that every parameter holds exactly after its constrain, none of them its default.
-void AwayFromDefaults(double (&params)[kNumParams]);
-// Fields with distinct curves and every parameter away from its default.
-ChunkFields TypicalFields(int version);
-
-// Little-endian bytes as the layouts give them; independent of IByteChunk's own Put.
-std::vector<uint8_t> WriteChunkBytes(const ChunkFields& f);
-iplug::IByteChunk ToChunk(const std::vector<uint8_t>& bytes);
 
 // Plain little-endian reads at an offset, for checking a written chunk.
 int32_t Int32At(const iplug::IByteChunk& c, int offset);
