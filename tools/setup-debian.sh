@@ -12,6 +12,7 @@ packages=(
   python3-numpy python3-scipy
   sox libsox-fmt-all lame flac
   openssl
+  clang libclang-rt-dev
 )
 
 missing=()
