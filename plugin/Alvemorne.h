@@ -53,6 +53,14 @@ public:
     void RequestCancelLearning();
     void RequestClearTarget();
 
+    // --- Learning from a reference file ---
+    // UI thread: starts the reference worker on the file unless one is running.
+    void StartReferenceLearning(const std::string& utf8Path);
+    // kReferenceIdle, kReferenceRunning or kReferenceFailed; any thread.
+    int32_t GetReferenceStatus() const;
+    // Why the last reference learning failed; UI thread.
+    std::string GetReferenceError() const;
+
     // --- What the audio thread published, read on the UI thread ---
     struct Analysis {
         float bandGainDb[kBandCount];
@@ -77,6 +85,8 @@ private:
     bool TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out);
     // Target operations that end a running input learning without a result.
     void EndLearningWithoutResult();
+    // The reference worker's body; never throws.
+    void RunReferenceLearning(const std::string& utf8Path) noexcept;
 
     float mScreenScale = 1.0f;
     MatchEngine mEngine;
