@@ -214,6 +214,7 @@ void Alvemorne::PublishAnalysis() {
         mUiBandGainDb[b].store(static_cast<float>(mEngine.mAppliedGainDb[b]), std::memory_order_relaxed);
         mUiBandLevelDb[b].store(static_cast<float>(10.0 * std::log10(mEngine.mBandPower[b] + 1e-30)),
                                 std::memory_order_relaxed);
+        mUiBalanceDb[b].store(mEngine.mSmoothedBalance[b], std::memory_order_relaxed);
     }
     mUiGateOpen.store(mEngine.mGateOpen, std::memory_order_relaxed);
     mUiLearning.store(mEngine.mLearning, std::memory_order_relaxed);

@@ -74,6 +74,9 @@ public:
     bool GetPublishedTarget(CurveSnapshot::Curves& out, int tries = 1) const;
     std::string GetTargetSource() const;
 
+    // Our own tools' requests (see ToolProtocol.h). UI thread.
+    bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
+
     // Meters drained by OnIdle; exposed so tests can see what reached them.
     MeterSender mInputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
     MeterSender mOutputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
@@ -100,6 +103,7 @@ private:
     std::atomic<float> mUiBandGainDb[kBandCount] = {};
     std::atomic<float> mUiBandLevelDb[kBandCount] = {};
     std::atomic<float> mUiLearnProgress{0};
+    std::atomic<double> mUiBalanceDb[kBandCount] = {}; // the engine's smoothed balance, for tools
     std::atomic<bool> mUiGateOpen{false}, mUiLearning{false};
     Flag mLearnFromInputRequest, mCancelLearningRequest, mClearTargetRequest;
     Flag mRestoredTargetPending;

@@ -134,6 +134,9 @@ public:
     // --- Host ---
 
     bool SendChannelContext(const ChannelContext& context);
+    // A message of our own tools (see framework/ToolMessage.h); false when the plug-in did
+    // not handle it. The plug-in's reply, if any, lands in reply.
+    bool SendToolMessage(int tag, const std::vector<uint8_t>& data = {}, std::vector<uint8_t>* reply = nullptr);
     HostContext& Host() { return *mHost; }
     ComponentHandler& Handler() { return *mHandler; }
     // Calls terminate now (the destructor would); the instance stays allocated until destroyed.
