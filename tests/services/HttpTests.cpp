@@ -19,22 +19,7 @@ namespace {
 
 using Listener = testing::LocalTestServer::Listener;
 
-class HttpClient : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { sServer = new testing::LocalTestServer(); }
-    static void TearDownTestSuite() {
-        delete sServer;
-        sServer = nullptr;
-    }
-    void SetUp() override { ASSERT_TRUE(sServer->Ready()) << "the local test server started"; }
-
-    static testing::LocalTestServer& Server() { return *sServer; }
-
-private:
-    static testing::LocalTestServer* sServer;
-};
-
-testing::LocalTestServer* HttpClient::sServer = nullptr;
+class HttpClient : public testing::LocalServerTest {};
 
 TEST_F(HttpClient, FetchesOverHttpAndHttps) {
     for (Listener listener : {Listener::Http, Listener::Https}) {

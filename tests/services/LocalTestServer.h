@@ -6,6 +6,8 @@
 #include "HttpClient.h"
 #include "TestSupport.h"
 
+#include <gtest/gtest.h>
+
 #include <atomic>
 #include <memory>
 #include <string>
@@ -40,6 +42,22 @@ private:
     bool mReady = false;
     std::string mCaFile;
     int mPorts[5] = {};
+};
+
+// Base of a test suite whose tests share one server, started before the suite's first test.
+class LocalServerTest : public ::testing::Test {
+protected:
+    static void SetUpTestSuite() { sServer = new LocalTestServer(); }
+    static void TearDownTestSuite() {
+        delete sServer;
+        sServer = nullptr;
+    }
+    void SetUp() override { ASSERT_TRUE(sServer->Ready()) << "the local test server started"; }
+
+    static LocalTestServer& Server() { return *sServer; }
+
+private:
+    static inline LocalTestServer* sServer = nullptr;
 };
 
 } // namespace ostravelle::testing

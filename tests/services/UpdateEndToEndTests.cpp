@@ -22,16 +22,11 @@ constexpr std::int64_t kNow = 1'700'000'000;
 const std::string kFeed = "{\"alvemorne\":{\"version\":\"0.9.23\",\"page\":\"/alvemorne\"},\n"
                           " \"other\":{\"version\":\"2.0.0\",\"page\":\"/other\"}}\n";
 
-class UpdateEndToEnd : public ::testing::Test {
+class UpdateEndToEnd : public testing::LocalServerTest {
 protected:
-    static void SetUpTestSuite() { sServer = new testing::LocalTestServer(); }
-    static void TearDownTestSuite() {
-        delete sServer;
-        sServer = nullptr;
-    }
-
     void SetUp() override {
-        ASSERT_TRUE(sServer->Ready()) << "the local test server started";
+        LocalServerTest::SetUp();
+        if (HasFatalFailure()) return;
         mFeedName = std::string(::testing::UnitTest::GetInstance()->current_test_info()->name()) + ".json";
         mFeedPath = "/files/" + mFeedName;
         Server().ServeFile(mFeedName, kFeed);
@@ -42,8 +37,6 @@ protected:
         mFeedUrl.reset();
         mDataHome.reset();
     }
-
-    static testing::LocalTestServer& Server() { return *sServer; }
 
     // As the plug-in makes it, with the test CA passed to the fetch.
     UpdateCheck::Config MakeConfig(std::function<std::int64_t()> now = {}) const {
@@ -66,12 +59,7 @@ protected:
     testing::TempFolder mHome;
     std::optional<testing::ScopedEnv> mDataHome, mFeedUrl;
     std::string mFeedName, mFeedPath;
-
-private:
-    static testing::LocalTestServer* sServer;
 };
-
-testing::LocalTestServer* UpdateEndToEnd::sServer = nullptr;
 
 TEST_F(UpdateEndToEnd, CachesTheFeedByteForByteAndShowsTheUpdate) {
     UpdateCheck check(MakeConfig([] { return kNow; }));
