@@ -1,7 +1,9 @@
 // Construction, the audio callback with its hand-over, and the reset.
 #include "Alvemorne.h"
 
+#include "AppSupportPath.h"
 #include "DenormalGuard.h"
+#include "Files.h"
 #include "PlugEntry.h"
 
 #include <algorithm>
@@ -82,12 +84,30 @@ Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, A
     for (int i = 0; i < kNumParams; ++i) InitParam(*GetParam(i), table[i]);
     for (auto& level : mUiBandLevelDb) level.store(-120.f, std::memory_order_relaxed);
     mPublishedTarget.Write({});
-    // The update check and the editor hooks attach here once they exist.
+
+    // Reads its cache files only; the worker makes the first fetch seconds later.
+    ostravelle::updates::UpdateCheck::Config updates;
+    updates.mProductKey = "alvemorne";
+    updates.mCurrentVersion = "0.9.22";
+    updates.mDataFolder = UpdateDataFolder();
+    mUpdateCheck = std::make_shared<ostravelle::updates::UpdateCheck>(std::move(updates));
+    mUpdateWorker = std::make_unique<ostravelle::updates::UpdateWorker>(mUpdateCheck);
+    // The editor hooks attach here once the editor exists.
 }
 
 Alvemorne::~Alvemorne() {
     // A running reference analysis is waited for, never cancelled.
     if (mReferenceThread.joinable()) mReferenceThread.join();
+    mUpdateCheck.reset(); // the worker keeps its own reference until it stops
+    mUpdateWorker.reset(); // stops, abandons a transfer in progress and joins
+}
+
+std::filesystem::path Alvemorne::UpdateDataFolder() {
+    try {
+        return ostravelle::util::MakerDataFolder(iplug::AppSupportPath());
+    } catch (const std::exception&) {
+        return {}; // no usable folder: the update check then reads and writes nothing
+    }
 }
 
 EngineSettings Alvemorne::MakeEngineSettings() const {

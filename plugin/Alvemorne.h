@@ -9,9 +9,13 @@
 #include "MatchEngine.h"
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
+#include "UpdateCheck.h"
+#include "UpdateWorker.h"
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -72,6 +76,8 @@ public:
     Analysis GetAnalysis() const;
     // The published target (both curves, present); false when a writer kept the box busy.
     bool GetPublishedTarget(CurveSnapshot::Curves& out, int tries = 1) const;
+    // Shared with the background worker and the editor's update notice.
+    const std::shared_ptr<ostravelle::updates::UpdateCheck>& GetUpdateCheck() const { return mUpdateCheck; }
     std::string GetTargetSource() const;
 
     // Our own tools' requests (see ToolProtocol.h). UI thread.
@@ -88,6 +94,7 @@ private:
     bool TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out);
     // Target operations that end a running input learning without a result.
     void EndLearningWithoutResult();
+    static std::filesystem::path UpdateDataFolder();
     // The reference worker's body; never throws.
     void RunReferenceLearning(const std::string& utf8Path) noexcept;
 
@@ -121,6 +128,8 @@ private:
     std::string mCurrentPresetName;
     bool mCurrentPresetIsFactory = false;
     NonFiniteGuard mNonFiniteGuard;
+    std::shared_ptr<ostravelle::updates::UpdateCheck> mUpdateCheck;
+    std::unique_ptr<ostravelle::updates::UpdateWorker> mUpdateWorker;
     std::atomic<int32_t> mAccentColour{5};
     Flag mRebuildEditor;
     int32_t mLastHostColour = -1;
