@@ -9,6 +9,7 @@
 #include "MatchEngine.h"
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
+#include "ReferenceStatus.h"
 #include "UpdateCheck.h"
 #include "UpdateWorker.h"
 
@@ -29,8 +30,6 @@ inline constexpr int kCtrlTagStatus = 1;
 inline constexpr int kCtrlTagInputMeter = 2;
 inline constexpr int kCtrlTagOutputMeter = 3;
 inline constexpr int kCtrlTagPresetBar = 4;
-
-enum EReferenceStatus : int32_t { kReferenceIdle = 0, kReferenceRunning = 1, kReferenceFailed = 2 };
 
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();

@@ -41,6 +41,11 @@ bool Alvemorne::OnToolMessage(int msgTag, const void* data, int dataSize, std::v
         std::memcpy(reply.data() + sizeof status, error.data(), error.size());
         return true;
     }
+    case kToolTargetSource: {
+        const std::string source = GetTargetSource();
+        reply.assign(source.begin(), source.end());
+        return true;
+    }
     }
     return false;
 }

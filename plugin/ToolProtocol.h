@@ -3,6 +3,7 @@
 #pragma once
 
 #include "BandTables.h"
+#include "ReferenceStatus.h"
 
 #include <cstdint>
 
@@ -12,7 +13,8 @@ enum EToolMessage {
     kToolLearnFromInput = 1,   // no data
     kToolReadAnalysis = 2,     // reply: ToolAnalysis
     kToolLearnReference = 3,   // data: UTF-8 path of the reference file
-    kToolReferenceStatus = 4,  // reply: int32 status, then the error text's UTF-8 bytes
+    kToolReferenceStatus = 4,  // reply: int32 EReferenceStatus, then the error text's UTF-8 bytes
+    kToolTargetSource = 5,     // reply: what the target was learned from, UTF-8 (may be empty)
 };
 
 // Copied as bytes within one process.

@@ -163,12 +163,12 @@ bool LearnReference(Plugin& p, const std::string& path) {
             return false;
         }
         std::memcpy(&status, reply.data(), sizeof status);
-        if (status == 2) {
+        if (status == plugin::kReferenceFailed) {
             const std::string error(reply.begin() + sizeof status, reply.end());
             std::fprintf(stderr, "could not learn from %s: %s\n", path.c_str(), error.c_str());
             return false;
         }
-        if (status == 0) return true;
+        if (status == plugin::kReferenceIdle) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
 }
