@@ -49,6 +49,15 @@ public:
     // The open editor's graphics context; always null until the editor exists.
     igraphics::IGraphics* GetUI() { return nullptr; }
 
+    // --- Editor window (UI thread; called once an editor exists) ---
+
+    // Clamps a requested editor size in place; true when the request was already valid.
+    virtual bool ConstrainEditorResize(int& /*width*/, int& /*height*/) { return true; }
+    // The host resized the editor window to this size in pixels.
+    virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+    virtual void OnUIOpen() {}
+    virtual void OnUIClose() {}
+
     // The editor size the host was told last, in pixels (UI thread).
     int GetEditorWidth() const { return mEditorWidth; }
     int GetEditorHeight() const { return mEditorHeight; }

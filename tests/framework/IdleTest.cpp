@@ -2,6 +2,8 @@
 // and editor gestures made from idle work reaching the host.
 #include "TestPlugHost.h"
 
+#include "public.sdk/source/common/memorystream.h"
+
 namespace {
 
 using namespace alvemorne;
@@ -55,7 +57,10 @@ TEST(IdleFallback, StateSaveAndLoadRunTheIdleWorkFirst) {
     EXPECT_EQ(ReadStats(*p).idleCalls, first + 1) << "every save does";
     std::vector<uint8_t> state;
     ASSERT_TRUE(p->GetState(state));
-    ASSERT_TRUE(p->SetState(state));
+    // The component's own load (a DAW's setComponentState after it may or may not run the
+    // rate-limited idle work, so it is left out here).
+    Steinberg::MemoryStream stream(state.data(), Steinberg::TSize(state.size()));
+    ASSERT_EQ(p->Component()->setState(&stream), Steinberg::kResultOk);
     EXPECT_EQ(ReadStats(*p).idleCalls, first + 4) << "the save, the load and this save";
 }
 

@@ -30,6 +30,7 @@ void Plugin::Terminate() {
 // --- Buses ---
 
 bool Plugin::SetChannels(int channels) {
+    if (channels != 1 && channels != 2) return false;
     const Vst::SpeakerArrangement a = channels == 1 ? Vst::SpeakerArr::kMono : Vst::SpeakerArr::kStereo;
     return SetBusArrangements({a}, {a});
 }
@@ -58,7 +59,6 @@ bool Plugin::Prepare(double sampleRate, int maxBlock, bool doublePrecision, bool
     setup.maxSamplesPerBlock = maxBlock;
     setup.sampleRate = sampleRate;
     if (mProcessor->setupProcessing(setup) != kResultOk) return false;
-    mDoublePrecision = doublePrecision;
     if (mComponent->setActive(true) != kResultOk) return false;
     mActive = true;
     const tresult r = mProcessor->setProcessing(true);

@@ -92,7 +92,7 @@ public:
 
     // --- Buses ---
 
-    // One input and one output bus of this many channels (1 mono, 2 stereo).
+    // One input and one output bus of this many channels (1 mono, 2 stereo; others fail).
     bool SetChannels(int channels);
     // The raw call: true when the plug-in accepted exactly these arrangements.
     bool SetBusArrangements(std::vector<Steinberg::Vst::SpeakerArrangement> inputs,
@@ -107,6 +107,7 @@ public:
     // setProcessing(false), setActive(false); Prepare may follow again.
     void Stop();
     // A change for the next Process call; several points per parameter are kept in order.
+    // Call it from the thread that calls Process.
     void QueueParameterChange(uint32_t id, double normalized, int32_t sampleOffset = 0);
     // One block of frames on Channels(kInput) inputs and Channels(kOutput) outputs, with the
     // queued changes. Never allocates. In and out may be the same buffers.
@@ -161,7 +162,6 @@ private:
     Steinberg::Vst::IEditController* mController = nullptr;
     ParameterChanges mChanges;
     Steinberg::Vst::ProcessContext mContext{};
-    bool mDoublePrecision = false;
     bool mActive = false;
     bool mProcessing = false;
     bool mTerminated = false;
