@@ -1,6 +1,6 @@
 // The processor as a host drives it: bus layouts, 32- and 64-bit blocks, parameter queues,
 // the host bypass, odd block shapes, and no allocation inside process.
-#include "AllocCounter.h"
+#include "AllocationCounter.h"
 #include "TestPlugHost.h"
 
 #include "pluginterfaces/vst/vstspeaker.h"
