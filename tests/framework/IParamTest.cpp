@@ -1,4 +1,5 @@
 // IParam: shapes, constrain, normalisation round trips and display texts.
+#include "CommaLocale.h"
 #include "IParam.h"
 
 #include <gtest/gtest.h>
@@ -211,22 +212,16 @@ TEST(IParamDisplay, StringToValueAcceptsLabelsAndRefusesJunk) {
 }
 
 TEST(IParamDisplay, NumbersIgnoreTheProcessLocale) {
-    // A locale with a decimal comma, where one is installed.
-    const char* old = std::setlocale(LC_NUMERIC, nullptr);
-    const std::string saved = old ? old : "C";
-    bool found = false;
-    for (const char* name : {"de_DE.UTF-8", "de_DE.utf8", "fr_FR.UTF-8", "fr_FR.utf8"})
-        if (std::setlocale(LC_NUMERIC, name)) {
-            found = true;
-            break;
-        }
-    if (!found) GTEST_SKIP() << "no decimal-comma locale installed";
     Params p;
     std::string text;
-    p.output.GetDisplay(-6.5, false, text);
     double v = 0;
-    const bool parsed = p.output.StringToValue("1.5", v);
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    bool parsed = false;
+    {
+        const alvemorne::test::ScopedCommaLocale comma;
+        ASSERT_TRUE(comma.Active()) << "a decimal-comma locale could be made";
+        p.output.GetDisplay(-6.5, false, text);
+        parsed = p.output.StringToValue("1.5", v);
+    }
     EXPECT_EQ(text, "-6.5");
     EXPECT_TRUE(parsed);
     EXPECT_DOUBLE_EQ(v, 1.5);

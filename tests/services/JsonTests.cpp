@@ -1,4 +1,5 @@
 // The JSON reader against its grammar, its limits and a real peer's corpus, and JsonQuote.
+#include "CommaLocale.h"
 #include "Json.h"
 
 #include "TestSupport.h"
@@ -10,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <random>
 #include <set>
 
@@ -324,19 +326,12 @@ TEST(JsonCorpus, RebuiltByteFixturesHoldTheirRawBytes) {
 // --- numbers whatever the host's locale ---
 
 TEST(JsonReader, ReadsNumbersInTheClassicFormatUnderACommaLocale) {
-    testing::TempFolder locales;
-    testing::WriteBytes(locales / "comma.def",
-                        "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n");
-    const std::string command = "localedef -c -i '" + (locales / "comma.def").string() + "' -f UTF-8 '" +
-                                (locales / "comma.UTF-8").string() + "' >/dev/null 2>&1";
-    std::system(command.c_str()); // warns (and exits 1) about the categories left out
-    testing::ScopedEnv localePath("LOCPATH", locales.Path().string());
-    const std::string saved = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "comma.UTF-8"), nullptr) << "a locale with a decimal comma could be made";
+    std::optional<alvemorne::test::ScopedCommaLocale> comma(std::in_place);
+    ASSERT_TRUE(comma->Active()) << "a locale with a decimal comma could be made";
     const bool commaBites = std::strtod("1.5", nullptr) == 1.0;
 
     const auto root = ParseJson("[1.5,-2.25e3,0.1]");
-    std::setlocale(LC_NUMERIC, saved.c_str());
+    comma.reset();
     ASSERT_TRUE(commaBites) << "the locale really reads 1.5 as 1";
     ASSERT_TRUE(root);
     EXPECT_EQ(root->mArray.at(0).mNumber, 1.5);
