@@ -8,6 +8,7 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdlib>
 #include <limits>
 #include <xmmintrin.h>
@@ -258,6 +259,16 @@ TEST(ModuleLearning, LearningFromTheInputCompletesAfterThreeSecondsAboveTheThres
     // White noise rises 2 dB per band (equal power per hertz); the learned balance says so.
     for (int i = 1; i < 10; ++i)
         EXPECT_NEAR(a.targetBalanceDb[i] - a.targetBalanceDb[i - 1], 2.0, 0.6) << "band " << i;
+}
+
+TEST(ModuleLifetime, RemovingAnInstanceDuringTheUpdateWorkersFirstWaitIsPrompt) {
+    // The worker's first check comes 4 to 10 s after construction; removal must not wait for it.
+    const auto start = std::chrono::steady_clock::now();
+    for (int i = 0; i < 5; ++i) {
+        auto p = MakeAlvemorne();
+        ASSERT_TRUE(p);
+    }
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
 TEST(ModuleRealTime, NothingAllocatesInsideProcess) {
