@@ -2,6 +2,7 @@
 // the denormal and non-finite guards, learning through the audio thread, and no allocation.
 #include "AllocationCounter.h"
 #include "ModuleTestKit.h"
+#include "TestFiles.h"
 
 #include "base/source/fstring.h"
 #include "pluginterfaces/base/funknown.h"
@@ -304,6 +305,91 @@ TEST(ModuleRealTime, NothingAllocatesInsideProcess) {
     std::vector<uint8_t> state;
     ASSERT_TRUE(p->GetState(state));
     EXPECT_GT(control.Count(), 0) << "the counter sees allocations made inside the module";
+}
+
+} // namespace
+
+namespace {
+
+// Learning from the input that ends without a result must never count as a finished input
+// learning: that would erase the name of the file the current target came from.
+class LearningEndsWithoutResult : public ::testing::Test {
+protected:
+    void SetUp() override {
+        AudioData ref;
+        ref.sampleRate = 48000;
+        ref.channels = 1;
+        std::mt19937 rng(6);
+        std::normal_distribution<double> noise(0.0, 0.1);
+        for (int i = 0; i < 48000 * 3; ++i) ref.interleaved.push_back(noise(rng));
+        std::string error;
+        ASSERT_TRUE(WriteWavFile(dir.File("Mix.wav"), ref, error)) << error;
+        p = MakeAlvemorne();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p->Prepare(48000, 480, true));
+        LearnReference();
+        ASSERT_EQ(Source(), "Mix.wav");
+        ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
+        Run(10); // learning runs, far from complete
+        ASSERT_TRUE(ReadAnalysis(*p).learning);
+    }
+    void LearnReference() {
+        const std::string path = dir.File("Mix.wav");
+        ASSERT_TRUE(p->SendToolMessage(kToolLearnReference, {path.begin(), path.end()}));
+        std::vector<uint8_t> reply;
+        int32_t status = kReferenceRunning;
+        while (status == kReferenceRunning) {
+            ASSERT_TRUE(p->SendToolMessage(kToolReferenceStatus, {}, &reply));
+            std::memcpy(&status, reply.data(), sizeof status);
+        }
+        ASSERT_EQ(status, kReferenceIdle);
+        Run(1);
+    }
+    void Run(int blocks) {
+        for (int i = 0; i < blocks; ++i) {
+            b.Noise(rng, 0.1);
+            ASSERT_TRUE(b.Run(*p));
+        }
+    }
+    std::string Source() {
+        p->Host().GetRunLoop()->FireTimers(); // the idle work that would clear it
+        std::vector<uint8_t> reply;
+        EXPECT_TRUE(p->SendToolMessage(kToolTargetSource, {}, &reply));
+        return std::string(reply.begin(), reply.end());
+    }
+    ScratchDirectory dir;
+    std::unique_ptr<vst3host::Plugin> p;
+    std::mt19937 rng{12};
+    Blocks<double> b{2, 480};
+};
+
+TEST_F(LearningEndsWithoutResult, WhenANewTargetArrives) {
+    LearnReference(); // its curve is applied while learning runs
+    EXPECT_FALSE(ReadAnalysis(*p).learning);
+    EXPECT_EQ(Source(), "Mix.wav");
+}
+
+TEST_F(LearningEndsWithoutResult, WhenProcessingIsSwitchedOffAndOnAgain) {
+    p->Stop();
+    ASSERT_TRUE(p->Prepare(48000, 480, true));
+    Run(2);
+    EXPECT_FALSE(ReadAnalysis(*p).learning);
+    EXPECT_EQ(Source(), "Mix.wav");
+}
+
+TEST_F(LearningEndsWithoutResult, WhenTheOutputGuardTrips) {
+    b.Noise(rng, 0.1);
+    b.in[0][7] = std::numeric_limits<double>::quiet_NaN();
+    ASSERT_TRUE(b.Run(*p));
+    Run(1);
+    EXPECT_FALSE(ReadAnalysis(*p).learning);
+    EXPECT_EQ(Source(), "Mix.wav");
+}
+
+TEST_F(LearningEndsWithoutResult, ButACompletedRunClearsTheSource) {
+    Run(320); // three seconds above the threshold
+    ASSERT_FALSE(ReadAnalysis(*p).learning);
+    EXPECT_EQ(Source(), "") << "a target learned from the input names no file";
 }
 
 } // namespace
