@@ -1,6 +1,7 @@
 // The Alvemorne module as a host meets it: factory, buses, parameters, processing, host bypass,
 // the denormal and non-finite guards, learning through the audio thread, and no allocation.
 #include "AllocationCounter.h"
+#include "MatchEngine.h"
 #include "ModuleTestKit.h"
 #include "TestFiles.h"
 
@@ -390,6 +391,41 @@ TEST_F(LearningEndsWithoutResult, ButACompletedRunClearsTheSource) {
     Run(320); // three seconds above the threshold
     ASSERT_FALSE(ReadAnalysis(*p).learning);
     EXPECT_EQ(Source(), "") << "a target learned from the input names no file";
+}
+
+} // namespace
+
+namespace {
+
+TEST(ModuleReset, TheFirstBlockAfterAResetRunsWithTheParametersInForce) {
+    // A restored project: parameters set before processing starts. Nothing may glide from the
+    // defaults, so the first block equals an engine prepared with these settings.
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    double values[kNumParams];
+    for (int i = 0; i < kNumParams; ++i) values[i] = ParamTable()[i].defaultValue;
+    values[kParamHPFreq] = 240;
+    values[kParamLPFreq] = 6000;
+    values[kParamPreEQ2Gain] = 6;
+    values[kParamOutput] = -6;
+    for (int i : {kParamHPFreq, kParamLPFreq, kParamPreEQ2Gain, kParamOutput}) {
+        SetPlain(*p, i, values[i]);
+        values[i] = p->ToPlain(i, p->GetNormalized(i)); // as the normalised round trip left it
+    }
+    ASSERT_TRUE(p->Prepare(48000, 256, true));
+
+    auto engine = std::make_unique<MatchEngine>();
+    engine->ApplySettings(MakeEngineSettings(values));
+    engine->Prepare(48000);
+
+    std::mt19937 rng(13);
+    Blocks<double> b(2, 256), e(2, 256);
+    b.Noise(rng, 0.1);
+    e.in = b.in;
+    ASSERT_TRUE(b.Run(*p));
+    engine->Process(e.inPtr.data(), e.outPtr.data(), 2, 256);
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 256; ++n) ASSERT_EQ(b.out[c][n], e.out[c][n]) << "channel " << c << " frame " << n;
 }
 
 } // namespace
