@@ -219,12 +219,15 @@ void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int
     if (count <= 0 || nFrames <= 0 || !channels) return;
     const double* data = channels[0];
     if (count >= 2 && static_cast<int>(mMeterScratch.size()) >= nFrames) {
-        for (int i = 0; i < nFrames; ++i) {
-            double sum = 0;
-            for (int ch = 0; ch < count; ++ch) sum += channels[ch][i];
-            mMeterScratch[i] = sum / count;
+        double* mix = mMeterScratch.data();
+        const double* first = channels[0];
+        for (int i = 0; i < nFrames; ++i) mix[i] = first[i];
+        for (int ch = 1; ch < count; ++ch) { // added in channel order, as a loop per sample would
+            const double* in = channels[ch];
+            for (int i = 0; i < nFrames; ++i) mix[i] += in[i];
         }
-        data = mMeterScratch.data();
+        for (int i = 0; i < nFrames; ++i) mix[i] /= count;
+        data = mix;
     }
     sender.ProcessBlock(&data, nFrames, ctrlTag, 1, 0);
 }
