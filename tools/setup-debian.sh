@@ -13,6 +13,7 @@ packages=(
   sox libsox-fmt-all lame flac
   openssl
   locales
+  ardour
 )
 
 missing=()
