@@ -1,10 +1,10 @@
 // A high- or low-pass cascade that can change its slope without a click: the previous cascade
-// keeps running and is faded out over 20 ms while the new one starts from silence.
+// keeps running and is faded out over 20 ms while the new one starts from silence. The signal
+// path runs both (MatchEngine, SignalPath.cpp); this holds their state and the transitions.
 #pragma once
 
 #include "Biquad.h"
 
-#include <algorithm>
 #include <cstdint>
 
 namespace alvemorne {
@@ -16,23 +16,6 @@ struct CrossfadeCascade {
     int32_t mOldCount = 0;
     double mFade = 0;     // weight of mOld in the output
     double mFadeStep = 1; // per-sample fall of mFade, set by MatchEngine::Prepare
-
-    // Audio thread. Runs channel ch (0 or 1) on one sample; the fade advances separately.
-    double Process(int ch, double x) {
-        double y = x;
-        for (int k = 0; k < mNewCount; ++k) y = mNew[ch][k].Process(y);
-        if (mFade > 0) {
-            double yOld = x;
-            for (int k = 0; k < mOldCount; ++k) yOld = mOld[ch][k].Process(yOld);
-            y = y + (yOld - y) * mFade;
-        }
-        return y;
-    }
-
-    // Once per sample, after every channel of that sample ran.
-    void AdvanceFade() {
-        if (mFade > 0) mFade = std::max(0.0, mFade - mFadeStep);
-    }
 
     // Clears the running cascade's states and stops a fade; coefficients and mOld stay.
     void Reset() {

@@ -97,7 +97,8 @@ void MatchEngine::Tick() {
     }
 
     if (mLearning && gated) {
-        ++mLearnCount;
+        // Saturates too: at absurd sample rates the run needs more ticks than an int32 counts.
+        CountUp(mLearnCount);
         if (mLearnCount >= std::max(1.0, 3.0 * fs / kTickSamples)) {
             const BalanceCurve c = BalanceCurveFromPowers(mLearnSum, mBandEnabled);
             for (int i = 0; i < kBandCount; ++i) {

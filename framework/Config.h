@@ -2,6 +2,7 @@
 // factory passes to the plug-in's constructor.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 namespace iplug {
@@ -45,6 +46,12 @@ struct Config {
     std::string vendorUrl;
     std::string vendorEmail;
 };
+
+// A four-character code as one integer, first character in the most significant byte.
+constexpr int FourCC(const char (&code)[5]) {
+    return int((unsigned(uint8_t(code[0])) << 24) | (unsigned(uint8_t(code[1])) << 16) |
+               (unsigned(uint8_t(code[2])) << 8) | unsigned(uint8_t(code[3])));
+}
 
 // "major.minor.bug" of a 0xMMMMmmbb version, e.g. "0.9.22" for 0x00000916.
 inline std::string VersionString(int vendorVersion) {

@@ -49,11 +49,14 @@ public:
     // The open editor's graphics context; always null until the editor exists.
     igraphics::IGraphics* GetUI() { return nullptr; }
 
-    // A requested editor size in pixels, adjusted in place to what the plug-in accepts; true
-    // when the request was acceptable as it came. UI thread.
+    // --- Editor window (UI thread; called once an editor exists) ---
+
+    // Clamps a requested editor size in place; true when the request was already valid.
     virtual bool ConstrainEditorResize(int& /*width*/, int& /*height*/) { return true; }
-    // The host resized the editor's window to this many pixels. UI thread.
+    // The host resized the editor window to this size in pixels.
     virtual void OnParentWindowResize(int /*width*/, int /*height*/) {}
+    virtual void OnUIOpen() {}
+    virtual void OnUIClose() {}
 
     // The editor size the host was told last, in pixels (UI thread).
     int GetEditorWidth() const { return mEditorWidth; }

@@ -60,18 +60,15 @@ public:
                       int chanOffset = 0) {
         if (!inputs || nFrames <= 0) return;
         const int nc = std::clamp(nChans, 0, MAXNC);
-        for (int i = 0; i < nFrames; ++i) {
+        for (int i = 0; i < nFrames;) {
+            const int n = std::min(nFrames - i, mWindowSamples - mCount);
             for (int c = 0; c < nc; ++c) {
                 const double* in = inputs[chanOffset + c];
-                double x = in ? in[i] : 0.0;
-                // A stray NaN or infinity would stick in the average for good.
-                if (!std::isfinite(x)) x = 0.0;
-                const double a = std::fabs(x);
-                Channel& ch = mChannels[size_t(c)];
-                ch.windowPeak = std::max(ch.windowPeak, a);
-                ch.windowSum += mRmsMode ? x * x : a;
+                if (in) Accumulate(in + i, n, mChannels[size_t(c)]);
             }
-            if (++mCount >= mWindowSamples) EndWindow(nc, ctrlTag, chanOffset);
+            i += n;
+            mCount += n;
+            if (mCount >= mWindowSamples) EndWindow(nc, ctrlTag, chanOffset);
         }
     }
 
@@ -83,6 +80,48 @@ public:
     }
 
 private:
+    struct Channel;
+
+    // Peak and sum of one channel's samples within a window. The meter only needs the levels,
+    // not one order of summation, so four partial sums keep the loop short.
+    void Accumulate(const double* x, int n, Channel& ch) const {
+        double peak[4] = {}, sum[4] = {};
+        int k = 0;
+        if (mRmsMode) {
+            for (; k + 4 <= n; k += 4)
+                for (int j = 0; j < 4; ++j) {
+                    const double a = std::fabs(x[k + j]);
+                    peak[j] = peak[j] > a ? peak[j] : a;
+                    sum[j] += x[k + j] * x[k + j];
+                }
+        } else {
+            for (; k + 4 <= n; k += 4)
+                for (int j = 0; j < 4; ++j) {
+                    const double a = std::fabs(x[k + j]);
+                    peak[j] = peak[j] > a ? peak[j] : a;
+                    sum[j] += a;
+                }
+        }
+        for (; k < n; ++k) {
+            const double a = std::fabs(x[k]);
+            peak[0] = peak[0] > a ? peak[0] : a;
+            sum[0] += mRmsMode ? x[k] * x[k] : a;
+        }
+        double p = std::max({peak[0], peak[1], peak[2], peak[3]});
+        double s = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        if (!std::isfinite(p) || !std::isfinite(s)) {
+            // A stray NaN or infinity would stick in the average for good: count it as silence.
+            p = s = 0;
+            for (k = 0; k < n; ++k) {
+                const double v = std::isfinite(x[k]) ? x[k] : 0.0;
+                p = std::max(p, std::fabs(v));
+                s += mRmsMode ? v * v : std::fabs(v);
+            }
+        }
+        ch.windowPeak = std::max(ch.windowPeak, p);
+        ch.windowSum += s;
+    }
+
     struct Channel {
         double windowPeak = 0;
         double windowSum = 0;

@@ -6,7 +6,9 @@
 #include "IByteChunk.h"
 #include "IEditorDelegate.h"
 
+#include <cstdint>
 #include <string>
+#include <vector>
 
 namespace iplug {
 
@@ -46,6 +48,15 @@ public:
     virtual void OnParamChange(int /*paramIdx*/) {}
     // Every parameter changed at once; default: OnParamChange for each.
     virtual void OnParamReset(EParamSource source);
+
+    // --- Tool messages (UI thread, may allocate) ---
+
+    // A message from one of our own tools; true when the plug-in handled it, with an optional
+    // reply. Hosts never send these.
+    virtual bool OnToolMessage(int /*msgTag*/, const void* /*data*/, int /*dataSize*/,
+                               std::vector<uint8_t>& /*reply*/) {
+        return false;
+    }
 
     // --- Idle ---
 

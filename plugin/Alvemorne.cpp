@@ -2,7 +2,9 @@
 // idle work and the editor size live in StateChunk.cpp, IdleWork.cpp and EditorSize.cpp.
 #include "Alvemorne.h"
 
+#include "AppSupportPath.h"
 #include "DenormalGuard.h"
+#include "Files.h"
 #include "PlugEntry.h"
 
 #include <algorithm>
@@ -83,13 +85,31 @@ Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, A
     for (int i = 0; i < kNumParams; ++i) InitParam(*GetParam(i), table[i]);
     for (auto& level : mUiBandLevelDb) level.store(-120.f, std::memory_order_relaxed);
     mPublishedTarget.Write({});
-    // The update check and the editor hooks attach here once they exist.
+
+    // Reads its cache files only; the worker makes the first fetch seconds later.
+    ostravelle::updates::UpdateCheck::Config updates;
+    updates.mProductKey = "alvemorne";
+    updates.mCurrentVersion = "0.9.22";
+    updates.mDataFolder = UpdateDataFolder();
+    mUpdateCheck = std::make_shared<ostravelle::updates::UpdateCheck>(std::move(updates));
+    mUpdateWorker = std::make_unique<ostravelle::updates::UpdateWorker>(mUpdateCheck);
+    // The editor hooks attach here once the editor exists.
 }
 
 Alvemorne::~Alvemorne() {
     // A running reference analysis is waited for, never cancelled.
     if (mReferenceThread.joinable()) mReferenceThread.join();
+    mUpdateCheck.reset(); // the worker keeps its own reference until it stops
+    mUpdateWorker.reset(); // stops, abandons a transfer in progress and joins
     if (mReaperHost) mReaperHost->release();
+}
+
+std::filesystem::path Alvemorne::UpdateDataFolder() {
+    try {
+        return ostravelle::util::MakerDataFolder(iplug::AppSupportPath());
+    } catch (const std::exception&) {
+        return {}; // no usable folder: the update check then reads and writes nothing
+    }
 }
 
 EngineSettings Alvemorne::MakeEngineSettings() const {
@@ -207,12 +227,15 @@ void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int
     if (count <= 0 || nFrames <= 0 || !channels) return;
     const double* data = channels[0];
     if (count >= 2 && static_cast<int>(mMeterScratch.size()) >= nFrames) {
-        for (int i = 0; i < nFrames; ++i) {
-            double sum = 0;
-            for (int ch = 0; ch < count; ++ch) sum += channels[ch][i];
-            mMeterScratch[i] = sum / count;
+        double* mix = mMeterScratch.data();
+        const double* first = channels[0];
+        for (int i = 0; i < nFrames; ++i) mix[i] = first[i];
+        for (int ch = 1; ch < count; ++ch) { // added in channel order, as a loop per sample would
+            const double* in = channels[ch];
+            for (int i = 0; i < nFrames; ++i) mix[i] += in[i];
         }
-        data = mMeterScratch.data();
+        for (int i = 0; i < nFrames; ++i) mix[i] /= count;
+        data = mix;
     }
     sender.ProcessBlock(&data, nFrames, ctrlTag, 1, 0);
 }
@@ -222,6 +245,7 @@ void Alvemorne::PublishAnalysis() {
         mUiBandGainDb[b].store(static_cast<float>(mEngine.mAppliedGainDb[b]), std::memory_order_relaxed);
         mUiBandLevelDb[b].store(static_cast<float>(10.0 * std::log10(mEngine.mBandPower[b] + 1e-30)),
                                 std::memory_order_relaxed);
+        mUiBalanceDb[b].store(mEngine.mSmoothedBalance[b], std::memory_order_relaxed);
     }
     mUiGateOpen.store(mEngine.mGateOpen, std::memory_order_relaxed);
     mUiLearning.store(mEngine.mLearning, std::memory_order_relaxed);

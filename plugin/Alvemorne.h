@@ -11,9 +11,14 @@
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
 #include "ReaperHost.h"
+#include "ReferenceStatus.h"
+#include "UpdateCheck.h"
+#include "UpdateWorker.h"
 
 #include <atomic>
 #include <cstdint>
+#include <filesystem>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <string>
@@ -28,8 +33,6 @@ inline constexpr int kCtrlTagStatus = 1;
 inline constexpr int kCtrlTagInputMeter = 2;
 inline constexpr int kCtrlTagOutputMeter = 3;
 inline constexpr int kCtrlTagPresetBar = 4;
-
-enum EReferenceStatus : int32_t { kReferenceIdle = 0, kReferenceRunning = 1, kReferenceFailed = 2 };
 
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();
@@ -120,6 +123,14 @@ public:
     void RequestCancelLearning();
     void RequestClearTarget();
 
+    // --- Learning from a reference file ---
+    // UI thread: starts the reference worker on the file unless one is running.
+    void StartReferenceLearning(const std::string& utf8Path);
+    // kReferenceIdle, kReferenceRunning or kReferenceFailed; any thread.
+    int32_t GetReferenceStatus() const;
+    // Why the last reference learning failed; UI thread.
+    std::string GetReferenceError() const;
+
     // --- What the audio thread published, read on the UI thread ---
     struct Analysis {
         float bandGainDb[kBandCount];
@@ -131,7 +142,12 @@ public:
     Analysis GetAnalysis() const;
     // The published target (both curves, present); false when a writer kept the box busy.
     bool GetPublishedTarget(CurveSnapshot::Curves& out, int tries = 1) const;
+    // Shared with the background worker and the editor's update notice.
+    const std::shared_ptr<ostravelle::updates::UpdateCheck>& GetUpdateCheck() const { return mUpdateCheck; }
     std::string GetTargetSource() const;
+
+    // Our own tools' requests (see ToolProtocol.h). UI thread.
+    bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
 
     // Meters drained by OnIdle; exposed so tests can see what reached them.
     MeterSender mInputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
@@ -193,6 +209,10 @@ private:
     void MarkEditorControlDirty(int ctrlTag);
     void ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow);
 
+    static std::filesystem::path UpdateDataFolder();
+    // The reference worker's body; never throws.
+    void RunReferenceLearning(const std::string& utf8Path) noexcept;
+
     float mScreenScale = 1.0f;
     MatchEngine mEngine;
     EngineSettings mLastSettings;
@@ -205,6 +225,7 @@ private:
     std::atomic<float> mUiBandGainDb[kBandCount] = {};
     std::atomic<float> mUiBandLevelDb[kBandCount] = {};
     std::atomic<float> mUiLearnProgress{0};
+    std::atomic<double> mUiBalanceDb[kBandCount] = {}; // the engine's smoothed balance, for tools
     std::atomic<bool> mUiGateOpen{false}, mUiLearning{false};
     Flag mLearnFromInputRequest, mCancelLearningRequest, mClearTargetRequest;
     Flag mRestoredTargetPending;
@@ -231,6 +252,8 @@ private:
     std::optional<std::string> mPendingPresetSave;
     int32_t mRestoredEditorWidth = 0, mRestoredEditorHeight = 0;
     NonFiniteGuard mNonFiniteGuard;
+    std::shared_ptr<ostravelle::updates::UpdateCheck> mUpdateCheck;
+    std::unique_ptr<ostravelle::updates::UpdateWorker> mUpdateWorker;
     std::atomic<int32_t> mAccentColour{kAccentDawColour};
     Flag mRebuildEditor;
     int32_t mLastHostColour = -1;

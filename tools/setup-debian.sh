@@ -9,9 +9,11 @@ packages=(
   libsndfile1-dev libmpg123-dev
   libcurl4-openssl-dev
   juce-modules-source-data
-  python3-numpy python3-scipy
+  python3 python3-numpy python3-scipy
   sox libsox-fmt-all lame flac
   openssl
+  locales
+  ardour
   clang libclang-rt-dev
 )
 

@@ -2,7 +2,11 @@
 #include "Component.h"
 
 #include "IPlugVST3.h"
+#include "ToolMessage.h"
 #include "Utf16.h"
+
+#include <cstring>
+#include <vector>
 
 namespace iplug::vst3 {
 
@@ -161,7 +165,24 @@ uint32 PLUGIN_API Component::getProcessContextRequirements() {
 
 tresult PLUGIN_API Component::connect(Vst::IConnectionPoint* /*other*/) { return kResultOk; }
 tresult PLUGIN_API Component::disconnect(Vst::IConnectionPoint* /*other*/) { return kResultOk; }
-tresult PLUGIN_API Component::notify(Vst::IMessage* /*message*/) { return kResultOk; }
+tresult PLUGIN_API Component::notify(Vst::IMessage* message) {
+    if (!message || !message->getMessageID() || std::strcmp(message->getMessageID(), kToolMessageId) != 0)
+        return kResultFalse;
+    Vst::IAttributeList* attributes = message->getAttributes();
+    Steinberg::int64 tag = 0;
+    if (!attributes || attributes->getInt("tag", tag) != kResultOk) return kInvalidArgument;
+    const void* data = nullptr;
+    Steinberg::uint32 size = 0;
+    if (attributes->getBinary("data", data, size) != kResultOk) {
+        data = nullptr;
+        size = 0;
+    }
+    mIdle.OnHostCall(false);
+    std::vector<uint8_t> reply;
+    if (!mPlug->OnToolMessage(static_cast<int>(tag), data, static_cast<int>(size), reply)) return kResultFalse;
+    if (!reply.empty()) attributes->setBinary("reply", reply.data(), static_cast<Steinberg::uint32>(reply.size()));
+    return kResultOk;
+}
 
 // --- Editor gestures ---
 

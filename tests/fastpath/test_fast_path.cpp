@@ -46,8 +46,8 @@ void ReferenceProcess(MatchEngine& e, T** in, T** out, int nChannels, int nFrame
             sum += x;
             sumSquares += x * x;
         }
-        e.mHighPass.AdvanceFade();
-        e.mLowPass.AdvanceFade();
+        for (CrossfadeCascade* f : {&e.mHighPass, &e.mLowPass})
+            if (f->mFade > 0) f->mFade = std::max(0.0, f->mFade - f->mFadeStep);
         e.mGateMeanSquare += (sumSquares / nc - e.mGateMeanSquare) * e.mGateCoef;
         const double m = sum / nc;
         for (int i = 0; i < kBandCount; ++i) {

@@ -1,106 +1,101 @@
-// alvemorne-render: runs an audio file through the tone-matching engine offline, in
-// host-sized blocks, and prints what the engine adapted to.
-#include "MatchEngine.h"
-#include "Parameters.h"
+// alvemorne-render: an offline host. Loads the Alvemorne VST3 bundle through its factory as a
+// DAW does, runs an audio file through it in host-sized blocks and prints what it adapted to.
+#include "ToolProtocol.h"
+#include "Vst3Host.h"
 
 #include <sndfile.h>
 
 #include <charconv>
+#include <chrono>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <fstream>
+#include <iterator>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
 
 using namespace alvemorne;
-using namespace alvemorne::plugin;
+using namespace alvemorne::vst3host;
+using alvemorne::plugin::ToolAnalysis;
 
 const char* kUsage =
-    "usage: alvemorne-render [--block N] [--set \"NAME=VALUE\"]... [--learn-input] INPUT OUTPUT\n"
+    "usage: alvemorne-render [--plugin BUNDLE] [--block N] [--set \"NAME=VALUE\"]... [--learn-input]\n"
+    "                        [--reference FILE] [--state-in FILE] [--state-out FILE] INPUT OUTPUT\n"
+    "  --plugin BUNDLE    the .vst3 bundle to load (default: the one built with this tool)\n"
     "  --block N          frames per processing block (default 512)\n"
-    "  --set NAME=VALUE   a parameter by its host name and plain value, e.g. --set \"Amount=100\"\n"
+    "  --set NAME=VALUE   a parameter by its name and plain value, e.g. --set \"Amount=100\"\n"
     "  --learn-input      learn the target from the input (three seconds above the threshold)\n"
+    "  --reference FILE   learn the target from a WAV, AIFF, MP3 or FLAC file before processing\n"
+    "  --state-in FILE    restore a saved state before processing\n"
+    "  --state-out FILE   save the state after processing\n"
     "  --list             print every parameter with its range and default\n";
 
-struct Options {
-    int block = 512;
-    double values[kNumParams] = {};
-    bool learnInput = false;
-    std::string input, output;
+struct Setting {
+    std::string name, value;
 };
 
-bool ParseDouble(const std::string& text, double& out) {
+struct Options {
+    std::string plugin = ALVEMORNE_DEFAULT_BUNDLE;
+    int block = 512;
+    std::vector<Setting> settings;
+    bool learnInput = false, list = false;
+    std::string reference, stateIn, stateOut, input, output;
+};
+
+bool ParseNumber(const std::string& text, double& out) {
     const char* end = text.data() + text.size();
     auto [ptr, ec] = std::from_chars(text.data(), end, out);
     return ec == std::errc() && ptr == end;
 }
 
-bool ParseSet(const std::string& arg, Options& o) {
-    const auto eq = arg.find('=');
-    if (eq == std::string::npos) return false;
-    const int index = FindParam(arg.substr(0, eq));
-    double value = 0;
-    if (index < 0) {
-        std::fprintf(stderr, "unknown parameter: %s (see --list)\n", arg.substr(0, eq).c_str());
-        return false;
-    }
-    const ParamSpec& p = ParamTable()[index];
-    const std::string text = arg.substr(eq + 1);
-    if (p.kind == ParamKind::Switch && (text == "on" || text == "off")) {
-        value = text == "on" ? 1 : 0;
-    } else if (!ParseDouble(text, value)) {
-        std::fprintf(stderr, "not a number: %s\n", text.c_str());
-        return false;
-    }
-    if (value < p.minValue || value > p.maxValue) {
-        std::fprintf(stderr, "%s must lie in %g..%g\n", p.name.c_str(), p.minValue, p.maxValue);
-        return false;
-    }
-    o.values[index] = value;
-    return true;
-}
-
-void ListParams() {
-    const auto& t = ParamTable();
-    for (int i = 0; i < kNumParams; ++i)
-        std::printf("%2d  %-24s %10g .. %-10g default %g %s\n", i, t[i].name.c_str(), t[i].minValue,
-                    t[i].maxValue, t[i].defaultValue, t[i].label.c_str());
-}
-
+// -1: go on; otherwise the exit code.
 int ParseArgs(int argc, char** argv, Options& o) {
-    for (int i = 0; i < kNumParams; ++i) o.values[i] = ParamTable()[i].defaultValue;
     std::vector<std::string> positional;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
+        const bool hasValue = i + 1 < argc;
         if (a == "--help" || a == "-h") {
             std::fputs(kUsage, stdout);
             return 0;
         } else if (a == "--list") {
-            ListParams();
-            return 0;
+            o.list = true;
         } else if (a == "--learn-input") {
             o.learnInput = true;
-        } else if ((a == "--block" || a == "--set") && i + 1 < argc) {
+        } else if (a == "--set" && hasValue) {
             const std::string v = argv[++i];
-            if (a == "--set") {
-                if (!ParseSet(v, o)) return 2;
-            } else {
-                double n = 0;
-                if (!ParseDouble(v, n) || n < 1 || n > 65536) {
-                    std::fputs("--block takes 1..65536\n", stderr);
-                    return 2;
-                }
-                o.block = static_cast<int>(n);
+            const auto eq = v.find('=');
+            if (eq == std::string::npos) {
+                std::fprintf(stderr, "--set takes NAME=VALUE, not %s\n", v.c_str());
+                return 2;
             }
+            o.settings.push_back({v.substr(0, eq), v.substr(eq + 1)});
+        } else if (a == "--block" && hasValue) {
+            double n = 0;
+            if (!ParseNumber(argv[++i], n) || n < 1 || n > 65536 || n != static_cast<int>(n)) {
+                std::fputs("--block takes a whole number 1..65536\n", stderr);
+                return 2;
+            }
+            o.block = static_cast<int>(n);
+        } else if (a == "--plugin" && hasValue) {
+            o.plugin = argv[++i];
+        } else if (a == "--reference" && hasValue) {
+            o.reference = argv[++i];
+        } else if (a == "--state-in" && hasValue) {
+            o.stateIn = argv[++i];
+        } else if (a == "--state-out" && hasValue) {
+            o.stateOut = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
-            std::fprintf(stderr, "unknown option %s\n%s", a.c_str(), kUsage);
+            std::fprintf(stderr, "unknown or incomplete option %s\n%s", a.c_str(), kUsage);
             return 2;
         } else {
             positional.push_back(a);
         }
     }
+    if (o.list) return -1;
     if (positional.size() != 2) {
         std::fputs(kUsage, stderr);
         return 2;
@@ -110,10 +105,73 @@ int ParseArgs(int argc, char** argv, Options& o) {
     return -1;
 }
 
-struct SndFileCloser {
-    void operator()(SNDFILE* f) const { sf_close(f); }
-};
-using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
+void ListParams(const Plugin& p) {
+    for (int i = 0; i < p.ParameterCount(); ++i) {
+        const ParameterInfo info = p.GetParameterInfo(i);
+        std::printf("%3u  %-24s %10s .. %-10s default %s %s\n", info.id, info.title.c_str(),
+                    p.ValueText(info.id, 0).c_str(), p.ValueText(info.id, 1).c_str(),
+                    p.ValueText(info.id, info.defaultNormalized).c_str(), info.units.c_str());
+    }
+}
+
+bool ApplySetting(Plugin& p, const Setting& s) {
+    const auto info = p.FindParameter(s.name);
+    if (!info) {
+        std::fprintf(stderr, "unknown parameter: %s (see --list)\n", s.name.c_str());
+        return false;
+    }
+    double plain = 0;
+    if (s.value == "on" || s.value == "off") {
+        plain = s.value == "on" ? 1 : 0;
+    } else if (!ParseNumber(s.value, plain)) {
+        std::fprintf(stderr, "not a number: %s\n", s.value.c_str());
+        return false;
+    }
+    const double lo = p.ToPlain(info->id, 0), hi = p.ToPlain(info->id, 1);
+    if (!(plain >= lo && plain <= hi)) {
+        std::fprintf(stderr, "%s must lie in %g..%g\n", s.name.c_str(), lo, hi);
+        return false;
+    }
+    // Set as a restored project would: before processing starts, so nothing glides.
+    return p.SetNormalized(info->id, p.ToNormalized(info->id, plain));
+}
+
+bool ReadFileBytes(const std::string& path, std::vector<uint8_t>& bytes) {
+    std::ifstream f(path, std::ios::binary);
+    if (!f) return false;
+    bytes.assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
+    return !f.bad();
+}
+
+bool WriteFileBytes(const std::string& path, const std::vector<uint8_t>& bytes) {
+    std::ofstream f(path, std::ios::binary | std::ios::trunc);
+    f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+    return static_cast<bool>(f);
+}
+
+// Starts learning from the file and waits for the plug-in's reference worker.
+bool LearnReference(Plugin& p, const std::string& path) {
+    if (!p.SendToolMessage(plugin::kToolLearnReference, std::vector<uint8_t>(path.begin(), path.end()))) {
+        std::fputs("the plug-in did not take the reference file\n", stderr);
+        return false;
+    }
+    for (;;) {
+        std::vector<uint8_t> reply;
+        int32_t status = 0;
+        if (!p.SendToolMessage(plugin::kToolReferenceStatus, {}, &reply) || reply.size() < sizeof status) {
+            std::fputs("the plug-in did not report the reference status\n", stderr);
+            return false;
+        }
+        std::memcpy(&status, reply.data(), sizeof status);
+        if (status == plugin::kReferenceFailed) {
+            const std::string error(reply.begin() + sizeof status, reply.end());
+            std::fprintf(stderr, "could not learn from %s: %s\n", path.c_str(), error.c_str());
+            return false;
+        }
+        if (status == plugin::kReferenceIdle) return true;
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+}
 
 void PrintCurve(const char* title, const double* v) {
     std::printf("%-16s", title);
@@ -126,11 +184,27 @@ void PrintCurve(const char* title, const double* v) {
     std::printf("\n");
 }
 
-} // namespace
+struct SndFileCloser {
+    void operator()(SNDFILE* f) const { sf_close(f); }
+};
+using SndFile = std::unique_ptr<SNDFILE, SndFileCloser>;
 
-int main(int argc, char** argv) {
-    Options o;
-    if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
+int Run(const Options& o) {
+    std::string error;
+    const auto module = Module::Load(o.plugin, error);
+    if (!module) {
+        std::fprintf(stderr, "could not load %s: %s\n", o.plugin.c_str(), error.c_str());
+        return 1;
+    }
+    const auto plug = module->CreateEffect(HostOptions{}, error);
+    if (!plug) {
+        std::fprintf(stderr, "could not create the effect: %s\n", error.c_str());
+        return 1;
+    }
+    if (o.list) {
+        ListParams(*plug);
+        return 0;
+    }
 
     SF_INFO info{};
     SndFile in(sf_open(o.input.c_str(), SFM_READ, &info));
@@ -138,31 +212,46 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "could not read %s: %s\n", o.input.c_str(), sf_strerror(nullptr));
         return 1;
     }
-    if (info.channels < 1 || info.channels > 2) {
-        std::fprintf(stderr, "%s has %d channels; the plug-in takes mono or stereo\n", o.input.c_str(), info.channels);
+    const int nc = info.channels;
+    if (!plug->SetChannels(nc)) {
+        std::fprintf(stderr, "%s has %d channels; the plug-in takes mono or stereo\n", o.input.c_str(), nc);
         return 1;
     }
+    if (!o.stateIn.empty()) {
+        std::vector<uint8_t> state;
+        if (!ReadFileBytes(o.stateIn, state) || !plug->SetState(state)) {
+            std::fprintf(stderr, "could not restore the state in %s\n", o.stateIn.c_str());
+            return 1;
+        }
+    }
+    for (const Setting& s : o.settings)
+        if (!ApplySetting(*plug, s)) return 2;
+
     SF_INFO outInfo = info;
     SndFile out(sf_open(o.output.c_str(), SFM_WRITE, &outInfo));
     if (!out) {
         std::fprintf(stderr, "could not write %s: %s\n", o.output.c_str(), sf_strerror(nullptr));
         return 1;
     }
+    if (!plug->Prepare(info.samplerate, o.block, true, true)) {
+        std::fputs("the plug-in refused the processing set-up\n", stderr);
+        return 1;
+    }
+    if (!o.reference.empty() && !LearnReference(*plug, o.reference)) return 1;
+    if (o.learnInput) plug->SendToolMessage(plugin::kToolLearnFromInput);
 
-    auto engine = std::make_unique<MatchEngine>(); // large: keep it off the stack
-    engine->ApplySettings(MakeEngineSettings(o.values));
-    engine->Prepare(info.samplerate);
-    if (o.learnInput) engine->StartLearning();
-
-    const int nc = info.channels;
     std::vector<double> interleaved(static_cast<size_t>(o.block) * nc);
-    std::vector<double> planar[2] = {std::vector<double>(o.block), std::vector<double>(o.block)};
-    double* ch[2] = {planar[0].data(), planar[1].data()};
+    std::vector<std::vector<double>> planar(nc, std::vector<double>(o.block));
+    std::vector<double*> ch(nc);
+    for (int c = 0; c < nc; ++c) ch[c] = planar[c].data();
     sf_count_t frames = 0, total = 0;
     while ((frames = sf_readf_double(in.get(), interleaved.data(), o.block)) > 0) {
         for (sf_count_t n = 0; n < frames; ++n)
             for (int c = 0; c < nc; ++c) planar[c][n] = interleaved[n * nc + c];
-        engine->Process(ch, ch, nc, static_cast<int>(frames));
+        if (!plug->Process(ch.data(), ch.data(), static_cast<int>(frames))) {
+            std::fputs("the plug-in failed to process a block\n", stderr);
+            return 1;
+        }
         for (sf_count_t n = 0; n < frames; ++n)
             for (int c = 0; c < nc; ++c) interleaved[n * nc + c] = planar[c][n];
         if (sf_writef_double(out.get(), interleaved.data(), frames) != frames) {
@@ -172,14 +261,39 @@ int main(int argc, char** argv) {
         total += frames;
     }
 
-    std::printf("processed %lld frames of %d channel(s) at %d Hz\n", static_cast<long long>(total), nc, info.samplerate);
+    std::vector<uint8_t> reply;
+    ToolAnalysis a{};
+    if (!plug->SendToolMessage(plugin::kToolReadAnalysis, {}, &reply) || reply.size() != sizeof a) {
+        std::fputs("the plug-in did not report its analysis\n", stderr);
+        return 1;
+    }
+    std::memcpy(&a, reply.data(), sizeof a);
+    std::printf("processed %lld frames of %d channel(s) at %d Hz in blocks of %d\n", static_cast<long long>(total),
+                nc, info.samplerate, o.block);
     std::printf("%-16s", "band (Hz)");
     for (double f : kBandCentresHz) std::printf(" %7.0f", f);
     std::printf("\n");
-    PrintCurve("gain (dB)", engine->mAppliedGainDb);
-    PrintCurve("balance (dB)", engine->mSmoothedBalance); // the input's, as the analysis hears it
-    PrintCurve("target (dB)", engine->mTargetBalance);
-    if (o.learnInput)
-        std::printf("learning from input: %s\n", engine->mLearning ? "not finished (needs three seconds above the threshold)" : "done");
+    PrintCurve("gain (dB)", a.appliedGainDb);
+    PrintCurve("balance (dB)", a.balanceDb); // the input's, as the analysis hears it
+    PrintCurve("target (dB)", a.targetBalanceDb);
+    std::printf("target: %s%s\n", a.targetPresent ? "learned" : "balanced",
+                a.learning ? " (learning from the input has not finished: it needs three seconds above the threshold)"
+                           : "");
+
+    if (!o.stateOut.empty()) {
+        std::vector<uint8_t> state;
+        if (!plug->GetState(state) || !WriteFileBytes(o.stateOut, state)) {
+            std::fprintf(stderr, "could not save the state to %s\n", o.stateOut.c_str());
+            return 1;
+        }
+    }
     return 0;
+}
+
+} // namespace
+
+int main(int argc, char** argv) {
+    Options o;
+    if (const int rc = ParseArgs(argc, argv, o); rc >= 0) return rc;
+    return Run(o);
 }

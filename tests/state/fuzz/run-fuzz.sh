@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Builds the state-chunk fuzz target with clang and runs it for a bounded time from a seed
-# corpus of chunks of every version. Arguments: source root, build folder, seconds.
+# corpus of chunks of every version. Arguments: source root, build folder, seconds, and the
+# main build's services and platform libraries.
 set -euo pipefail
-root=$1 build=$2 seconds=$3
+root=$1 build=$2 seconds=$3 services=$4 platform=$5
 
 cmake -S "$root/tests/state/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DALVEMORNE_ROOT="$root" >"$build.configure.log"
+  -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DALVEMORNE_ROOT="$root" \
+  -DALVEMORNE_PREBUILT_SERVICES="$services" -DALVEMORNE_PREBUILT_PLATFORM="$platform" >"$build.configure.log"
 cmake --build "$build" --target fuzz_state_chunk make_state_seeds >"$build.build.log" || {
   cat "$build.build.log"
   exit 1

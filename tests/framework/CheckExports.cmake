@@ -1,0 +1,17 @@
+# Fails unless MODULE defines exactly GetPluginFactory, ModuleEntry and ModuleExit as dynamic
+# symbols, so the module's copy of the SDK can never clash with a host's.
+execute_process(COMMAND nm -D --defined-only ${MODULE} OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${MODULE}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(names)
+foreach(line ${lines})
+  string(REGEX REPLACE "^[0-9a-fA-F]* *[A-Za-z] +" "" name "${line}")
+  list(APPEND names ${name})
+endforeach()
+list(SORT names)
+set(expected GetPluginFactory ModuleEntry ModuleExit)
+if(NOT names STREQUAL expected)
+  message(FATAL_ERROR "module exports '${names}', expected '${expected}'")
+endif()

@@ -1,0 +1,26 @@
+// Counts heap allocations made through the global operator new while a counter is alive, so a
+// test can show that a real-time path allocates nothing. Linking this library replaces every
+// form of the global operator new and delete for the whole test program.
+#pragma once
+
+#include <cstdint>
+
+namespace alvemorne::test {
+
+// Counts the operator new calls of every thread from construction until Count() is read.
+// Counters may nest; each sees every allocation made during its own lifetime.
+class AllocationCounter {
+public:
+    AllocationCounter();
+    ~AllocationCounter();
+    AllocationCounter(const AllocationCounter&) = delete;
+    AllocationCounter& operator=(const AllocationCounter&) = delete;
+
+    // Allocations since construction.
+    int64_t Count() const;
+
+private:
+    int64_t mStart;
+};
+
+} // namespace alvemorne::test

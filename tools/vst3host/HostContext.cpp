@@ -1,0 +1,221 @@
+// The host context, its run loop, the component handler and the attribute list.
+#include "HostContext.h"
+
+#include "Utf16.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace alvemorne::vst3host {
+
+using namespace Steinberg;
+
+namespace {
+
+bool Is(const TUID iid, const TUID other) { return FUnknownPrivate::iidEqual(iid, other); }
+
+template <typename I, typename Self>
+tresult Answer(Self* self, const TUID iid, void** obj) {
+    if (Is(iid, FUnknown::iid) || Is(iid, I::iid)) {
+        *obj = static_cast<I*>(self);
+        return kResultOk;
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+} // namespace
+
+// --- RunLoop ---
+
+RunLoop::~RunLoop() {
+    // A plug-in that never unregistered its timer still gets its reference back.
+    for (Timer& t : mTimers) t.handler->release();
+}
+
+void RunLoop::FireTimers() {
+    // A handler may unregister timers while it runs.
+    const std::vector<Timer> timers = mTimers;
+    for (const Timer& t : timers) {
+        const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& x) { return x.handler == t.handler; });
+        if (still) t.handler->onTimer();
+    }
+}
+
+void RunLoop::Advance(double ms) {
+    const double end = mNowMs + std::max(0.0, ms);
+    for (;;) {
+        auto next = std::min_element(mTimers.begin(), mTimers.end(),
+                                     [](const Timer& a, const Timer& b) { return a.dueMs < b.dueMs; });
+        if (next == mTimers.end() || next->dueMs > end) break;
+        mNowMs = next->dueMs;
+        next->dueMs += double(std::max<uint64_t>(1, next->intervalMs));
+        Linux::ITimerHandler* handler = next->handler;
+        handler->onTimer();
+    }
+    mNowMs = end;
+}
+
+tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* /*handler*/, Linux::FileDescriptor /*fd*/) {
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* /*handler*/) { return kNotImplemented; }
+
+tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
+    if (!handler || milliseconds == 0) return kInvalidArgument;
+    handler->addRef();
+    mTimers.push_back({handler, uint64_t(milliseconds), mNowMs + double(milliseconds)});
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::unregisterTimer(Linux::ITimerHandler* handler) {
+    auto it = std::find_if(mTimers.begin(), mTimers.end(), [&](const Timer& t) { return t.handler == handler; });
+    if (it == mTimers.end()) return kResultFalse;
+    mTimers.erase(it);
+    handler->release();
+    return kResultOk;
+}
+
+tresult PLUGIN_API RunLoop::queryInterface(const TUID iid, void** obj) { return Answer<Linux::IRunLoop>(this, iid, obj); }
+
+// --- HostContext ---
+
+HostContext::HostContext(HostOptions options) : mOptions(std::move(options)) {}
+
+tresult PLUGIN_API HostContext::getName(Vst::String128 name) {
+    iplug::CopyToUtf16(mOptions.hostName, name, 128);
+    return kResultOk;
+}
+
+tresult PLUGIN_API HostContext::createInstance(TUID /*cid*/, TUID /*iid*/, void** obj) {
+    *obj = nullptr;
+    return kNotImplemented;
+}
+
+tresult PLUGIN_API HostContext::queryInterface(const TUID iid, void** obj) {
+    if (Is(iid, FUnknown::iid) || Is(iid, Vst::IHostApplication::iid)) {
+        *obj = static_cast<Vst::IHostApplication*>(this);
+        return kResultOk;
+    }
+    if (mOptions.offerRunLoop && Is(iid, Linux::IRunLoop::iid)) {
+        *obj = static_cast<Linux::IRunLoop*>(&mRunLoop);
+        return kResultOk;
+    }
+    for (const Extension& e : mOptions.extensions) {
+        if (e.object && Is(iid, e.iid)) {
+            e.object->addRef();
+            *obj = e.object;
+            return kResultOk;
+        }
+    }
+    *obj = nullptr;
+    return kNoInterface;
+}
+
+// --- ComponentHandler ---
+
+std::vector<Edit> ComponentHandler::Edits() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mEdits;
+}
+
+void ComponentHandler::ClearEdits() {
+    std::lock_guard<std::mutex> guard(mLock);
+    mEdits.clear();
+}
+
+void ComponentHandler::Record(Edit e) {
+    std::lock_guard<std::mutex> guard(mLock);
+    mEdits.push_back(e);
+}
+
+tresult PLUGIN_API ComponentHandler::beginEdit(Vst::ParamID id) {
+    Record({Edit::kBegin, id, 0, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::performEdit(Vst::ParamID id, Vst::ParamValue value) {
+    Record({Edit::kPerform, id, value, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::endEdit(Vst::ParamID id) {
+    Record({Edit::kEnd, id, 0, 0});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
+    Record({Edit::kRestart, 0, 0, flags});
+    return kResultOk;
+}
+
+tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) {
+    return Answer<Vst::IComponentHandler>(this, iid, obj);
+}
+
+// --- AttributeList ---
+
+tresult PLUGIN_API AttributeList::setInt(AttrID id, int64 value) {
+    if (!id) return kInvalidArgument;
+    mInts[id] = value;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::getInt(AttrID id, int64& value) {
+    auto it = id ? mInts.find(id) : mInts.end();
+    if (it == mInts.end()) return kResultFalse;
+    value = it->second;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::setFloat(AttrID id, double value) {
+    if (!id) return kInvalidArgument;
+    mFloats[id] = value;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::getFloat(AttrID id, double& value) {
+    auto it = id ? mFloats.find(id) : mFloats.end();
+    if (it == mFloats.end()) return kResultFalse;
+    value = it->second;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::setString(AttrID id, const Vst::TChar* string) {
+    if (!id || !string) return kInvalidArgument;
+    mStrings[id] = std::u16string(string);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::getString(AttrID id, Vst::TChar* string, uint32 sizeInBytes) {
+    auto it = id ? mStrings.find(id) : mStrings.end();
+    if (it == mStrings.end() || !string) return kResultFalse;
+    const size_t units = sizeInBytes / sizeof(Vst::TChar);
+    if (units == 0) return kResultFalse;
+    const size_t n = std::min(it->second.size(), units - 1);
+    std::memcpy(string, it->second.data(), n * sizeof(Vst::TChar));
+    string[n] = 0;
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::setBinary(AttrID id, const void* data, uint32 sizeInBytes) {
+    if (!id || (!data && sizeInBytes)) return kInvalidArgument;
+    const auto* p = static_cast<const uint8_t*>(data);
+    mBinaries[id].assign(p, p + sizeInBytes);
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::getBinary(AttrID id, const void*& data, uint32& sizeInBytes) {
+    auto it = id ? mBinaries.find(id) : mBinaries.end();
+    if (it == mBinaries.end()) return kResultFalse;
+    data = it->second.data();
+    sizeInBytes = uint32(it->second.size());
+    return kResultTrue;
+}
+
+tresult PLUGIN_API AttributeList::queryInterface(const TUID iid, void** obj) {
+    return Answer<Vst::IAttributeList>(this, iid, obj);
+}
+
+} // namespace alvemorne::vst3host
