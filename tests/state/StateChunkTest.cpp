@@ -1,5 +1,6 @@
 // The state chunk: the version 7 layout byte by byte, round trips, the reading and migration of
 // versions 1 to 6, damaged chunks that change nothing, and the target's way to the engine.
+#include "FactoryData.h"
 #include "StateTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -560,6 +561,31 @@ TEST(StateChunkPendingTargets, ASaveStoresTheTargetTheUiSideJustHandedOver) {
         }
         RunBlock(*plug);
         EXPECT_TRUE(Save(*plug).IsEqual(before)) << c.name << ": the save after the next block agrees";
+    }
+}
+
+} // namespace
+} // namespace statetest
+
+namespace statetest {
+namespace {
+
+TEST(StateChunkFactoryPresets, EachFactoryPresetRestoresWholeAndSavesAsVersion7) {
+    for (const auto& preset : alvemorne::offline::FactoryPresets()) {
+        auto plug = MakePlug();
+        AlvemorneTestAccess::SetApplyingFactoryPreset(*plug, true);
+        const iplug::IByteChunk chunk = ToChunk(preset.mState);
+        ASSERT_EQ(plug->UnserializeState(chunk, 0), chunk.Size()) << preset.mName;
+        AlvemorneTestAccess::SetApplyingFactoryPreset(*plug, false);
+        for (int j = kParamLowMaxBoost; j <= kParamAirMaxCut; ++j) {
+            const double v = plug->GetParam(j)->Value();
+            EXPECT_TRUE(v >= 0 && v <= 100) << preset.mName << ": per-band limit " << j << " in percent";
+        }
+        const iplug::IByteChunk saved = Save(*plug);
+        EXPECT_EQ(Int32At(saved, 4), 7) << preset.mName;
+        auto again = MakePlug();
+        EXPECT_EQ(again->UnserializeState(saved, 0), saved.Size()) << preset.mName;
+        EXPECT_TRUE(Save(*again).IsEqual(saved)) << preset.mName;
     }
 }
 
