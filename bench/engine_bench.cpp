@@ -97,6 +97,20 @@ BENCHMARK(BM_ProcessStereo)
     ->ArgNames({"config", "fs"})
     ->ArgsProduct({{int(Config::Idle), int(Config::DefaultAdapting), int(Config::WorstCase)}, {48000, 96000}});
 
+// The control tick alone, as it runs every 32 samples inside the cases above (the signal path
+// itself is left out): its "rtf" is that of a signal path that would cost nothing.
+void BM_Tick(benchmark::State& state) {
+    const auto config = static_cast<Config>(state.range(0));
+    Fixture f(config, 48000);
+    for (auto _ : state) {
+        f.engine->Tick();
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * kTickSamples;
+    state.counters["rtf"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Tick)->ArgName("config")->Arg(int(Config::Idle))->Arg(int(Config::DefaultAdapting))->Arg(int(Config::WorstCase));
+
 // UpdateDerived runs inside a block whenever a parameter moved: with default settings, with every
 // pre-EQ band active, and with the HP frequency moving on every call (its loss terms redone).
 void BM_UpdateDerived(benchmark::State& state) {

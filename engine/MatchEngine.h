@@ -61,6 +61,9 @@ public:
     // second are copied through. T is double (the plug-in) or float (file learning).
     template <typename T>
     void Process(T** in, T** out, int nChannels, int nFrames);
+    // Picks the AVX2 kernels (only where the CPU has AVX2; the default there) or the SSE2 ones.
+    // Both compute the same bits. Owning thread, between blocks.
+    void UseWideKernels(bool on);
     // Clears the running state; keeps the target, the settings and the designs.
     void Reset();
     void UpdatePreEqCoefficients();
@@ -158,9 +161,17 @@ private:
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     mutable LossTerms mHpLoss, mLpLoss;
-    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    // Processes nFrames in segments that end at the ticks. Wide selects the AVX2 register
+    // layout; ProcessWide is that code built for AVX2.
+    template <typename T, int NC, bool Wide>
+    void ProcessSegments(T** in, T** out, int nFrames);
     template <typename T, int NC>
-    void RunSegment(T** in, T** out, int offset, int len);
+    void ProcessWide(T** in, T** out, int nFrames);
+    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    template <typename T, int NC, bool Wide, class Bank>
+    void RunSegment(Bank& bank, T** in, T** out, int offset, int len);
+    static bool CpuHasAvx2(); // any thread; no system call
+    bool mWideKernels = CpuHasAvx2();
 };
 
 extern template void MatchEngine::Process<double>(double**, double**, int, int);

@@ -114,27 +114,30 @@ struct Scenario {
     double sampleRate;
     bool inPlace;
     bool everything; // HP/LP, pre-EQ, target and a slope change mid-run
+    int hpSlope = 18, lpSlope = 48; // the slopes before the change
 };
 
-EngineSettings BusySettings() {
+EngineSettings BusySettings(const Scenario& sc) {
     EngineSettings s;
     s.amount = 1;
     s.speed = 1;
     s.hpOn = s.lpOn = true;
     s.hpFreqHz = 60;
     s.lpFreqHz = 12000;
-    s.hpSlope = 18;
-    s.lpSlope = 48;
+    s.hpSlope = sc.hpSlope;
+    s.lpSlope = sc.lpSlope;
     s.outputDb = 3;
     for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? 4 : -2;
     return s;
 }
 
 template <typename T>
-void RunScenario(const Scenario& sc) {
-    SCOPED_TRACE(std::string(sc.name) + (std::is_same_v<T, float> ? " float" : " double"));
+void RunScenario(const Scenario& sc, bool wide) {
+    SCOPED_TRACE(std::string(sc.name) + (std::is_same_v<T, float> ? " float" : " double") +
+                 (wide ? " wide kernels" : " SSE2 kernels"));
     auto fast = std::make_unique<MatchEngine>();
-    if (sc.everything) fast->ApplySettings(BusySettings());
+    fast->UseWideKernels(wide);
+    if (sc.everything) fast->ApplySettings(BusySettings(sc));
     fast->Prepare(sc.sampleRate);
     if (sc.everything) {
         BalanceCurve target;
@@ -162,7 +165,7 @@ void RunScenario(const Scenario& sc) {
             ro[c] = sc.inPlace ? ri[c] : refOut[c].data();
         }
         if (sc.everything && round == 20) { // a slope change starts both crossfades
-            EngineSettings s = BusySettings();
+            EngineSettings s = BusySettings(sc);
             s.hpSlope = 36;
             s.lpSlope = 6;
             s.preEqBands[1].gainDb = -6;
@@ -190,13 +193,18 @@ const Scenario kScenarios[] = {
     {"busy stereo in place 96k", 2, 96000, true, true},
     {"busy stereo 22.05k (disabled bands)", 2, 22050, false, true},
     {"busy three channels", 3, 48000, false, true},
+    // An odd number of sections in one channel's path (the wide kernels pair them up).
+    {"busy stereo 32k (odd section count)", 2, 32000, false, true, 6, 12},
+    {"busy mono 32k (odd section count)", 1, 32000, true, true, 18, 24},
 };
 
+// Both kernel sets: the AVX2 one runs only where the CPU has AVX2 (otherwise both are SSE2).
 TEST(FastPath, MatchesThePlainAlgorithmBitForBit) {
-    for (const Scenario& sc : kScenarios) {
-        RunScenario<double>(sc);
-        RunScenario<float>(sc);
-    }
+    for (const bool wide : {false, true})
+        for (const Scenario& sc : kScenarios) {
+            RunScenario<double>(sc, wide);
+            RunScenario<float>(sc, wide);
+        }
 }
 
 } // namespace
