@@ -158,6 +158,10 @@ private:
     const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
 
     void RunGainLaw(int midCount);
+    // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
+    // (their states cleared when none is active).
+    void DesignPreEqBand(int k);
+    void SettlePreEqActive();
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     mutable LossTerms mHpLoss, mLpLoss;

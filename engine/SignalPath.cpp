@@ -60,6 +60,9 @@ inline Pair Join(double low, double high) { return Pair{low, high}; }
 inline Pair Low(Quad v) { return __builtin_shufflevector(v, v, 0, 1); }
 inline Pair High(Quad v) { return __builtin_shufflevector(v, v, 2, 3); }
 inline Quad Join(Pair low, Pair high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3); }
+// High(a) joined with Low(b), in one shuffle.
+inline Pair Straddle(Pair a, Pair b) { return __builtin_shufflevector(a, b, 1, 2); }
+inline Quad Straddle(Quad a, Quad b) { return __builtin_shufflevector(a, b, 2, 3, 4, 5); }
 
 // A run of one section over a segment, with its coefficients and states held in registers.
 // V is double (one channel), Pair or Quad (channels, bands or sections side by side).
@@ -294,7 +297,7 @@ private:
         if constexpr (P == 1)
             return r == 0 ? in : y[r - 1];
         else
-            return Join(r == 0 ? in : High(y[r - 1]), Low(y[r]));
+            return r == 0 ? Join(in, Low(y[0])) : Straddle(y[r - 1], y[r]);
     }
     // Runs register r with the NC lanes from idleLane on keeping their states.
     void RunOneHalf(int r, V x, int idleLane) {
@@ -490,16 +493,23 @@ void MatchEngine::Reset() {
 }
 
 void MatchEngine::UpdatePreEqCoefficients() {
+    for (int k = 0; k < 4; ++k) DesignPreEqBand(k);
+    SettlePreEqActive();
+}
+
+void MatchEngine::DesignPreEqBand(int k) {
+    const PreEqValues& v = mPreEqCurrent[k];
+    const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
+    const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
+                                 : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
+    mPreEqSections[0][k].c = c;
+    mPreEqSections[1][k].c = c;
+}
+
+void MatchEngine::SettlePreEqActive() {
     mPreEqActive = false;
-    for (int k = 0; k < 4; ++k) {
-        const PreEqValues& v = mPreEqCurrent[k];
-        const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
-        const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
-                                     : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
-        mPreEqSections[0][k].c = c;
-        mPreEqSections[1][k].c = c;
+    for (const PreEqValues& v : mPreEqCurrent)
         if (v.gainDb != 0.0) mPreEqActive = true;
-    }
     if (!mPreEqActive)
         for (auto& channel : mPreEqSections)
             for (Biquad& section : channel) section.ClearState();
@@ -507,8 +517,10 @@ void MatchEngine::UpdatePreEqCoefficients() {
 
 namespace {
 
-// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %.
+// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %. A value already
+// at its target stays there, which is what the step would give.
 double GlideRatio(double current, double target) {
+    if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);
     return std::abs(next / target - 1.0) < 0.001 ? target : next;
 }
@@ -516,7 +528,8 @@ double GlideRatio(double current, double target) {
 } // namespace
 
 void MatchEngine::GlidePreEq() {
-    bool moved = false;
+    bool moved[4] = {};
+    bool anyMoved = false;
     for (int k = 0; k < 4; ++k) {
         PreEqValues& c = mPreEqCurrent[k];
         const PreEqValues& t = mPreEqTarget[k];
@@ -526,12 +539,17 @@ void MatchEngine::GlidePreEq() {
             double g = c.gainDb + (t.gainDb - c.gainDb) * 0.05;
             if (std::abs(g - t.gainDb) < 0.01) g = t.gainDb;
             c.gainDb = g;
-            moved = true;
+            moved[k] = anyMoved = true;
         }
     }
-    if (moved || mPreEqShelfChanged) {
+    if (mPreEqShelfChanged) {
         mPreEqShelfChanged = false;
         UpdatePreEqCoefficients();
+    } else if (anyMoved) {
+        // A band that did not move keeps its design: the same values give the same coefficients.
+        for (int k = 0; k < 4; ++k)
+            if (moved[k]) DesignPreEqBand(k);
+        SettlePreEqActive();
     }
 }
 

@@ -19,7 +19,9 @@ void CountUp(int32_t& counter) {
 
 bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
 
+// A frequency already at its target stays there, which is what the step would give.
 double GlideFrequency(double current, double target) {
+    if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);
     return std::abs(next / target - 1.0) < 0.001 ? target : next;
 }
@@ -48,8 +50,15 @@ void MatchEngine::Tick() {
     const double fs = mSampleRate;
     const int N = mDelayTicks, M = mSettleTicks;
 
-    if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz)
-        SetFilterFrequencies(GlideFrequency(mHpHz, mHpTargetHz), GlideFrequency(mLpHz, mLpTargetHz));
+    if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz) {
+        // Only the cascade that moves is redesigned: the other one's frequency, slope and
+        // sample rate are those it was designed with.
+        const double hpHz = GlideFrequency(mHpHz, mHpTargetHz), lpHz = GlideFrequency(mLpHz, mLpTargetHz);
+        if (hpHz != mHpHz) mHighPass.SetDesign(DesignButterworthCascade(true, hpHz, mHpSlopeDb, fs));
+        if (lpHz != mLpHz) mLowPass.SetDesign(DesignButterworthCascade(false, lpHz, mLpSlopeDb, fs));
+        mHpHz = hpHz;
+        mLpHz = lpHz;
+    }
 
     GlidePreEq();
 
