@@ -61,9 +61,14 @@ public:
     // second are copied through. T is double (the plug-in) or float (file learning).
     template <typename T>
     void Process(T** in, T** out, int nChannels, int nFrames);
-    // Picks the AVX2 kernels (only where the CPU has AVX2; the default there) or the SSE2 ones.
-    // Both compute the same bits. Owning thread, between blocks.
-    void UseWideKernels(bool on);
+    // Instruction sets the signal path is built for. All compute the same bits: AVX2 packs four
+    // lanes to a register, AVX-512 (VL) runs the same code with twice the registers.
+    enum class Kernels { kSse2, kAvx2, kAvx512 };
+    // The best kernels this CPU runs; the engine starts with them. Any thread, no system call.
+    static Kernels BestKernels();
+    // Picks kernels, at most the best this CPU runs. Owning thread, between blocks.
+    void UseKernels(Kernels kernels);
+    Kernels ActiveKernels() const { return mKernels; }
     // Clears the running state; keeps the target, the settings and the designs.
     void Reset();
     void UpdatePreEqCoefficients();
@@ -165,17 +170,18 @@ private:
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     mutable LossTerms mHpLoss, mLpLoss;
-    // Processes nFrames in segments that end at the ticks. Wide selects the AVX2 register
-    // layout; ProcessWide is that code built for AVX2.
+    // Processes nFrames in segments that end at the ticks. Wide selects the four-lane register
+    // layout; ProcessAvx2 and ProcessAvx512 are that code built for those instruction sets.
     template <typename T, int NC, bool Wide>
     void ProcessSegments(T** in, T** out, int nFrames);
     template <typename T, int NC>
-    void ProcessWide(T** in, T** out, int nFrames);
+    void ProcessAvx2(T** in, T** out, int nFrames);
+    template <typename T, int NC>
+    void ProcessAvx512(T** in, T** out, int nFrames);
     // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
     template <typename T, int NC, bool Wide, class Bank>
     void RunSegment(Bank& bank, T** in, T** out, int offset, int len);
-    static bool CpuHasAvx2(); // any thread; no system call
-    bool mWideKernels = CpuHasAvx2();
+    Kernels mKernels = BestKernels();
 };
 
 extern template void MatchEngine::Process<double>(double**, double**, int, int);

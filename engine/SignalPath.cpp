@@ -221,6 +221,24 @@ struct AnalysisBank {
     }
 };
 
+// The 10 ms gate level and the mono mix, from one sample of the signal after the pre-EQ.
+template <class L, int NC>
+struct Listener {
+    double meanSquare, coef;
+
+    // Returns the mono mix.
+    double Hear(L x) {
+        double sum = 0.0, sumSquares = 0.0;
+        for (int c = 0; c < NC; ++c) {
+            const double v = GetLane(x, c);
+            sum += v;
+            sumSquares += v * v;
+        }
+        meanSquare += (sumSquares / NC - meanSquare) * coef;
+        return sum / NC;
+    }
+};
+
 // Most sections one channel's signal runs through: HP, LP, pre-EQ and peaking.
 constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
 
@@ -228,22 +246,30 @@ constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
 // p * NC + c is section p of the register, channel c), run skewed over a segment: in step t
 // section k works on sample t - k. The sections of one step are then independent, so their
 // recurrences overlap instead of each waiting for the one before, and every section still
-// sees the same inputs in the same order.
-template <class V, int NC>
+// sees the same inputs in the same order. R > 0 fixes the number of registers at compile
+// time: the steps then unroll, and with enough vector registers the chain stays in them.
+template <class V, int NC, int R = 0>
 struct SkewedChain {
     using L = std::conditional_t<NC == 2, Pair, double>;
     static constexpr int P = kLanes<V> / NC;
-    static constexpr int kMaxRegisters = (kMaxChain + P - 1) / P;
+    static constexpr int kMaxRegisters = R > 0 ? R : (kMaxChain + P - 1) / P;
     Section<V> s[kMaxRegisters];
     V y[kMaxRegisters] = {}; // each register's output of the step before
     int count = 0;
-    int registers = 0; // a last register with one section runs a zero one beside it
+    int registers = R; // a last register with one section runs a zero one beside it
 
-    // Section k (0 .. n-1) of channel c is *chans[c][k].
+    int Registers() const {
+        if constexpr (R > 0)
+            return R;
+        else
+            return registers;
+    }
+
+    // Section k (0 .. n-1) of channel c is *chans[c][k]; with R > 0, n fills R registers.
     void Load(Biquad* const (*chans)[kMaxChain], int n) {
         count = n;
         registers = (n + P - 1) / P;
-        for (int r = 0; r < registers; ++r) {
+        for (int r = 0; r < Registers(); ++r) {
             const Biquad* lanes[kLanes<V>];
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < n ? chans[c][r * P + p] : nullptr;
@@ -251,7 +277,7 @@ struct SkewedChain {
         }
     }
     void Store(Biquad* const (*chans)[kMaxChain]) const {
-        for (int r = 0; r < registers; ++r) {
+        for (int r = 0; r < Registers(); ++r) {
             Biquad* lanes[kLanes<V>];
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
@@ -264,26 +290,47 @@ struct SkewedChain {
     void Step(int t, L in, int len) {
         const int last = count - 1;
         if (t >= last && t < len) { // every section has a sample
-            for (int r = registers - 1; r >= 0; --r) y[r] = s[r].Run(Feed(r, in));
+#pragma GCC unroll 12
+            for (int r = Registers() - 1; r >= 0; --r) y[r] = s[r].Run(Feed(r, in));
             return;
         }
-        // Registers from `high` (the last one started) down to `low` (the first one not yet
-        // done), from the top, so each reads its neighbour's output of the step before. With
-        // two sections to a register, the highest may be on its first step and the lowest on
-        // its last, where only one of its sections has a sample; the other one's states stay.
-        int r = std::min(registers - 1, t / P);
-        const int low = t - len - P + 1 >= 0 ? (t - len - P + 1) / P + 1 : 0;
-        if (P == 2 && t == r * P) {
-            RunOneHalf(r, Feed(r, in), NC);
-            --r;
+        // The registers started and not yet done, from the top, so that each reads its
+        // neighbour's output of the step before. With two sections to a register, a register's
+        // first and last steps have a sample for only one of them; the other one's states stay.
+        if constexpr (R > 0) {
+#pragma GCC unroll 12
+            for (int r = R - 1; r >= 0; --r) {
+                const int first = r * P; // this register's first section works on sample t - first
+                if (t < first || t - std::min(first + P - 1, last) >= len) continue;
+                if (P == 2 && t == first)
+                    RunOneHalf(r, Feed(r, in), NC);
+                else if (P == 2 && t - first == len)
+                    RunOneHalf(r, Feed(r, in), 0);
+                else
+                    y[r] = s[r].Run(Feed(r, in));
+            }
+        } else {
+            int r = std::min(registers - 1, t / P);                           // highest started
+            const int low = t - len - P + 1 >= 0 ? (t - len - P + 1) / P + 1 : 0; // lowest not done
+            if (P == 2 && t == r * P) {
+                RunOneHalf(r, Feed(r, in), NC);
+                --r;
+            }
+            const bool lowEnds = P == 2 && low <= r && t - low * P == len;
+            for (; r >= low + lowEnds; --r) y[r] = s[r].Run(Feed(r, in));
+            if (lowEnds) RunOneHalf(low, Feed(low, in), 0);
         }
-        const bool lowEnds = P == 2 && low <= r && t - low * P == len;
-        for (; r >= low + lowEnds; --r) y[r] = s[r].Run(Feed(r, in));
-        if (lowEnds) RunOneHalf(low, Feed(low, in), 0);
     }
 
     L Output(int k) const {
-        const V& out = y[k / P];
+        V out{};
+        if constexpr (R > 0) { // picked by fixed indices, so that y can stay in registers
+#pragma GCC unroll 12
+            for (int r = 0; r < R; ++r)
+                if (r == k / P) out = y[r];
+        } else {
+            out = y[k / P];
+        }
         if constexpr (P == 1)
             return out;
         else
@@ -334,9 +381,16 @@ void MatchEngine::ProcessSegments(T** in, T** out, int nFrames) {
     bank.Store(*this);
 }
 
-// The same block with the AVX2 kernels; everything it calls in this file is built into it.
+// The same block built for AVX2, and for AVX-512 (VL, 256-bit registers only), with everything
+// it calls in this file built into it. Neither may contract a multiply and an add: the whole
+// program is built with -ffp-contract=off.
 template <typename T, int NC>
-[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::ProcessWide(T** in, T** out, int nFrames) {
+[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::ProcessAvx2(T** in, T** out, int nFrames) {
+    ProcessSegments<T, NC, true>(in, out, nFrames);
+}
+
+template <typename T, int NC>
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten]] void MatchEngine::ProcessAvx512(T** in, T** out, int nFrames) {
     ProcessSegments<T, NC, true>(in, out, nFrames);
 }
 
@@ -373,8 +427,6 @@ void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
     if (eqActive)
         for (int i = 0; i < kBandCount; ++i)
             if (mBandEnabled[i]) add(&mEqSections[0][i], &mEqSections[1][i]);
-    SkewedChain<ChainRegister, NC> chain;
-    chain.Load(sections, count);
 
     FadingChain<L> hp, lp;
     Biquad* preEqChans[2] = {mPreEqSections[0], mPreEqSections[1]};
@@ -383,8 +435,6 @@ void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
     lp.Load(mLowPass, crossfading && lpOn);
     preEq.Load(preEqChans, crossfading && preEqActive ? 4 : 0);
 
-    const double gateCoef = mGateCoef;
-    double gateMeanSquare = mGateMeanSquare;
     double gain = mOutputGain;
     const double gainTarget = mOutputGainTarget, gainCoef = mOutputGainCoef;
 
@@ -392,39 +442,45 @@ void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
     // independent work in flight, and the order of operations within every section is unchanged.
     L filtered[kTickSamples];
     double mono[kTickSamples];
-    auto listen = [&](int t, L x) {
-        double sum = 0.0, sumSquares = 0.0;
-        for (int c = 0; c < NC; ++c) {
-            const double v = GetLane(x, c);
-            sum += v;
-            sumSquares += v * v;
-        }
-        gateMeanSquare += (sumSquares / NC - gateMeanSquare) * gateCoef;
-        mono[t] = sum / NC;
-    };
-    const int lag = count > 0 ? count - 1 : 0;
-    L x{};
-    for (int t = 0; t < len + lag; ++t) {
-        if (t < len) {
-            const int n = offset + t;
-            for (int c = 0; c < NC; ++c) SetLane(x, c, static_cast<double>(in[c][n]));
-            if (crossfading) {
-                if (hpOn) x = hp.Run(x);
-                if (lpOn) x = lp.Run(x);
-                if (preEqActive) x = preEq.Run(x);
+    auto filterAndChain = [&](auto& chain) {
+        chain.Load(sections, count);
+        Listener<L, NC> gate{mGateMeanSquare, mGateCoef};
+        const int lag = count > 0 ? count - 1 : 0;
+        L x{};
+        for (int t = 0; t < len + lag; ++t) {
+            if (t < len) {
+                const int n = offset + t;
+                for (int c = 0; c < NC; ++c) SetLane(x, c, static_cast<double>(in[c][n]));
+                if (crossfading) {
+                    if (hpOn) x = hp.Run(x);
+                    if (lpOn) x = lp.Run(x);
+                    if (preEqActive) x = preEq.Run(x);
+                }
+                // Both fades move once per sample, whether or not their filters run.
+                if (hp.fade > 0) hp.fade = std::max(0.0, hp.fade - fadeStepHp);
+                if (lp.fade > 0) lp.fade = std::max(0.0, lp.fade - fadeStepLp);
+                if (tap == 0) mono[t] = gate.Hear(x);
             }
-            // Both fades move once per sample, whether or not their filters run.
-            if (hp.fade > 0) hp.fade = std::max(0.0, hp.fade - fadeStepHp);
-            if (lp.fade > 0) lp.fade = std::max(0.0, lp.fade - fadeStepLp);
-            if (tap == 0) listen(t, x);
+            if (count == 0) {
+                filtered[t] = x;
+                continue;
+            }
+            chain.Step(t, x, len);
+            if (tap > 0 && t - (tap - 1) >= 0 && t - (tap - 1) < len) mono[t - (tap - 1)] = gate.Hear(chain.Output(tap - 1));
+            if (t >= lag) filtered[t - lag] = chain.Output(lag);
         }
-        if (count == 0) {
-            filtered[t] = x;
-            continue;
-        }
-        chain.Step(t, x, len);
-        if (tap > 0 && t - (tap - 1) >= 0 && t - (tap - 1) < len) listen(t - (tap - 1), chain.Output(tap - 1));
-        if (t >= lag) filtered[t - lag] = chain.Output(lag);
+        chain.Store(sections);
+        mGateMeanSquare = gate.meanSquare;
+    };
+    // The plug-in's usual path (HP and LP at 12 dB/oct, all twelve peaking sections) gets a
+    // chain of fixed length; the 32 registers of AVX-512 then hold all of it.
+    constexpr int kUsualRegisters = (1 + 1 + kBandCount + 1) / 2;
+    if (std::is_same_v<T, double> && Wide && NC == 2 && (count + 1) / 2 == kUsualRegisters) {
+        SkewedChain<ChainRegister, NC, kUsualRegisters> chain;
+        filterAndChain(chain);
+    } else {
+        SkewedChain<ChainRegister, NC> chain;
+        filterAndChain(chain);
     }
     bank.Run(mono, len, mBandPowerCoef);
 
@@ -439,20 +495,20 @@ void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
         for (int c = 0; c < NC; ++c) out[c][n] = static_cast<T>(GetLane(y, c));
     }
 
-    chain.Store(sections);
     hp.Store(mHighPass);
     lp.Store(mLowPass);
     preEq.Store(preEqChans);
-    mGateMeanSquare = gateMeanSquare;
     mOutputGain = gain;
 }
 
-bool MatchEngine::CpuHasAvx2() {
+MatchEngine::Kernels MatchEngine::BestKernels() {
     __builtin_cpu_init(); // may run before the constructors that would otherwise do it
-    return __builtin_cpu_supports("avx2");
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return Kernels::kAvx512;
+    if (__builtin_cpu_supports("avx2")) return Kernels::kAvx2;
+    return Kernels::kSse2;
 }
 
-void MatchEngine::UseWideKernels(bool on) { mWideKernels = on && CpuHasAvx2(); }
+void MatchEngine::UseKernels(Kernels kernels) { mKernels = std::min(kernels, BestKernels()); }
 
 template <typename T>
 void MatchEngine::Process(T** in, T** out, int nChannels, int nFrames) {
@@ -460,10 +516,17 @@ void MatchEngine::Process(T** in, T** out, int nChannels, int nFrames) {
     for (int c = 2; c < nChannels; ++c)
         if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(T) * static_cast<size_t>(std::max(nFrames, 0)));
 
-    if (nChannels == 1)
-        mWideKernels ? ProcessWide<T, 1>(in, out, nFrames) : ProcessSegments<T, 1, false>(in, out, nFrames);
-    else
-        mWideKernels ? ProcessWide<T, 2>(in, out, nFrames) : ProcessSegments<T, 2, false>(in, out, nFrames);
+    switch (mKernels) {
+    case Kernels::kAvx512:
+        nChannels == 1 ? ProcessAvx512<T, 1>(in, out, nFrames) : ProcessAvx512<T, 2>(in, out, nFrames);
+        break;
+    case Kernels::kAvx2:
+        nChannels == 1 ? ProcessAvx2<T, 1>(in, out, nFrames) : ProcessAvx2<T, 2>(in, out, nFrames);
+        break;
+    case Kernels::kSse2:
+        nChannels == 1 ? ProcessSegments<T, 1, false>(in, out, nFrames) : ProcessSegments<T, 2, false>(in, out, nFrames);
+        break;
+    }
 }
 
 template void MatchEngine::Process<double>(double**, double**, int, int);

@@ -238,6 +238,7 @@ struct Scenario {
     bool inPlace;
     bool everything; // HP/LP, pre-EQ, target and a slope change mid-run
     int hpSlope = 18, lpSlope = 48; // the slopes before the change
+    bool preEq = true;              // the pre-EQ boosts and cuts from the start
 };
 
 EngineSettings BusySettings(const Scenario& sc) {
@@ -250,16 +251,26 @@ EngineSettings BusySettings(const Scenario& sc) {
     s.hpSlope = sc.hpSlope;
     s.lpSlope = sc.lpSlope;
     s.outputDb = 3;
-    for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? 4 : -2;
+    if (sc.preEq)
+        for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? 4 : -2;
     return s;
 }
 
+const char* KernelName(MatchEngine::Kernels k) {
+    switch (k) {
+    case MatchEngine::Kernels::kSse2: return "SSE2";
+    case MatchEngine::Kernels::kAvx2: return "AVX2";
+    case MatchEngine::Kernels::kAvx512: return "AVX-512";
+    }
+    return "?";
+}
+
 template <typename T>
-void RunScenario(const Scenario& sc, bool wide) {
-    SCOPED_TRACE(std::string(sc.name) + (std::is_same_v<T, float> ? " float" : " double") +
-                 (wide ? " wide kernels" : " SSE2 kernels"));
+void RunScenario(const Scenario& sc, MatchEngine::Kernels kernels) {
     auto fast = std::make_unique<MatchEngine>();
-    fast->UseWideKernels(wide);
+    fast->UseKernels(kernels);
+    SCOPED_TRACE(std::string(sc.name) + (std::is_same_v<T, float> ? " float, " : " double, ") +
+                 KernelName(fast->ActiveKernels()) + " kernels");
     if (sc.everything) fast->ApplySettings(BusySettings(sc));
     fast->Prepare(sc.sampleRate);
     if (sc.everything) {
@@ -332,15 +343,21 @@ const Scenario kScenarios[] = {
     // An odd number of sections in one channel's path (the wide kernels pair them up).
     {"busy stereo 32k (odd section count)", 2, 32000, false, true, 6, 12},
     {"busy mono 32k (odd section count)", 1, 32000, true, true, 18, 24},
+    // HP and LP at 12 dB/oct and the peaking sections, the plug-in's usual path, until the change.
+    {"usual stereo 48k", 2, 48000, false, true, 12, 12, false},
+    {"usual stereo 32k (odd section count)", 2, 32000, true, true, 6, 12, false},
 };
 
-// Both kernel sets: the AVX2 one runs only where the CPU has AVX2 (otherwise both are SSE2).
+// Every kernel set up to the best this CPU runs (the others fall back to it).
 TEST(FastPath, MatchesThePlainAlgorithmBitForBit) {
-    for (const bool wide : {false, true})
+    using K = MatchEngine::Kernels;
+    for (const K kernels : {K::kSse2, K::kAvx2, K::kAvx512}) {
+        if (kernels > MatchEngine::BestKernels()) continue;
         for (const Scenario& sc : kScenarios) {
-            RunScenario<double>(sc, wide);
-            RunScenario<float>(sc, wide);
+            RunScenario<double>(sc, kernels);
+            RunScenario<float>(sc, kernels);
         }
+    }
 }
 
 } // namespace
