@@ -6,8 +6,8 @@
 #include <cstring>
 #include <type_traits>
 
-// Quad values live only inside the AVX2 kernels, where everything is inlined, so GCC's note on
-// passing them to code built without AVX does not apply.
+// Quad values live only inside the AVX2 and AVX-512 kernels, where everything is inlined, so the
+// note on passing them to code built without AVX does not apply.
 #pragma GCC diagnostic ignored "-Wpsabi"
 
 namespace alvemorne {
@@ -16,7 +16,7 @@ namespace {
 
 // Two or four doubles in one register; every operation is the plain IEEE one per lane, so a
 // packed section computes exactly what the scalar section computes. Quad is only used by the
-// kernels built for AVX2.
+// kernels built for AVX2 and AVX-512.
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
 
@@ -581,7 +581,8 @@ void MatchEngine::SettlePreEqActive() {
 namespace {
 
 // One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %. A value already
-// at its target stays there, which is what the step would give.
+// at its target stays there, which is what the step would give (the targets are clamped,
+// finite and positive).
 double GlideRatio(double current, double target) {
     if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);

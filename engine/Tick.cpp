@@ -19,7 +19,8 @@ void CountUp(int32_t& counter) {
 
 bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
 
-// A frequency already at its target stays there, which is what the step would give.
+// A frequency already at its target stays there, which is what the step would give (the
+// targets are clamped, finite and positive).
 double GlideFrequency(double current, double target) {
     if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);
