@@ -97,6 +97,45 @@ BENCHMARK(BM_ProcessStereo)
     ->ArgNames({"config", "fs"})
     ->ArgsProduct({{int(Config::Idle), int(Config::DefaultAdapting), int(Config::WorstCase)}, {48000, 96000}});
 
+// Default settings adapting at 48 kHz with each kernel set the CPU runs (a set it lacks is
+// skipped): what AVX2 and AVX-512 bring over the SSE2 baseline.
+void BM_ProcessKernels(benchmark::State& state) {
+    const auto kernels = static_cast<MatchEngine::Kernels>(state.range(0));
+    if (kernels > MatchEngine::BestKernels()) {
+        state.SkipWithError("this CPU lacks these kernels");
+        return;
+    }
+    Fixture f(Config::DefaultAdapting, 48000);
+    f.engine->UseKernels(kernels);
+    std::vector<double> out[2] = {std::vector<double>(kBlock), std::vector<double>(kBlock)};
+    double* o[2] = {out[0].data(), out[1].data()};
+    for (auto _ : state) {
+        f.engine->Process(f.ch, o, 2, kBlock);
+        benchmark::DoNotOptimize(out[0].data());
+    }
+    const double frames = static_cast<double>(state.iterations()) * kBlock;
+    state.counters["rtf"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_ProcessKernels)
+    ->ArgName("kernels")
+    ->Arg(int(MatchEngine::Kernels::kSse2))
+    ->Arg(int(MatchEngine::Kernels::kAvx2))
+    ->Arg(int(MatchEngine::Kernels::kAvx512));
+
+// The control tick alone, as it runs every 32 samples inside the cases above (the signal path
+// itself is left out): its "rtf" is that of a signal path that would cost nothing.
+void BM_Tick(benchmark::State& state) {
+    const auto config = static_cast<Config>(state.range(0));
+    Fixture f(config, 48000);
+    for (auto _ : state) {
+        f.engine->Tick();
+        benchmark::ClobberMemory();
+    }
+    const double frames = static_cast<double>(state.iterations()) * kTickSamples;
+    state.counters["rtf"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+}
+BENCHMARK(BM_Tick)->ArgName("config")->Arg(int(Config::Idle))->Arg(int(Config::DefaultAdapting))->Arg(int(Config::WorstCase));
+
 // UpdateDerived runs inside a block whenever a parameter moved: with default settings, with every
 // pre-EQ band active, and with the HP frequency moving on every call (its loss terms redone).
 void BM_UpdateDerived(benchmark::State& state) {

@@ -61,6 +61,14 @@ public:
     // second are copied through. T is double (the plug-in) or float (file learning).
     template <typename T>
     void Process(T** in, T** out, int nChannels, int nFrames);
+    // Instruction sets the signal path is built for. All compute the same bits: AVX2 packs four
+    // lanes to a register, AVX-512 (VL) runs the same code with twice the registers.
+    enum class Kernels { kSse2, kAvx2, kAvx512 };
+    // The best kernels this CPU runs; the engine starts with them. Any thread, no system call.
+    static Kernels BestKernels();
+    // Picks kernels, at most the best this CPU runs. Owning thread, between blocks.
+    void UseKernels(Kernels kernels);
+    Kernels ActiveKernels() const { return mKernels; }
     // Clears the running state; keeps the target, the settings and the designs.
     void Reset();
     void UpdatePreEqCoefficients();
@@ -155,12 +163,25 @@ private:
     const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
 
     void RunGainLaw(int midCount);
+    // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
+    // (their states cleared when none is active).
+    void DesignPreEqBand(int k);
+    void SettlePreEqActive();
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     mutable LossTerms mHpLoss, mLpLoss;
-    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    // Processes nFrames in segments that end at the ticks. Wide selects the four-lane register
+    // layout; ProcessAvx2 and ProcessAvx512 are that code built for those instruction sets.
+    template <typename T, int NC, bool Wide>
+    void ProcessSegments(T** in, T** out, int nFrames);
     template <typename T, int NC>
-    void RunSegment(T** in, T** out, int offset, int len);
+    void ProcessAvx2(T** in, T** out, int nFrames);
+    template <typename T, int NC>
+    void ProcessAvx512(T** in, T** out, int nFrames);
+    // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
+    template <typename T, int NC, bool Wide, class Bank>
+    void RunSegment(Bank& bank, T** in, T** out, int offset, int len);
+    Kernels mKernels = BestKernels();
 };
 
 extern template void MatchEngine::Process<double>(double**, double**, int, int);

@@ -6,41 +6,27 @@
 #include <cstring>
 #include <type_traits>
 
+// Quad values live only inside the AVX2 and AVX-512 kernels, where everything is inlined, so the
+// note on passing them to code built without AVX does not apply.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace alvemorne {
 
 namespace {
 
-// Two doubles in one SSE2 register; every operation is the plain IEEE one per lane, so a
-// packed section computes exactly what the scalar section computes.
+// Two or four doubles in one register; every operation is the plain IEEE one per lane, so a
+// packed section computes exactly what the scalar section computes. Quad is only used by the
+// kernels built for AVX2 and AVX-512.
 using Pair = double __attribute__((vector_size(16)));
+using Quad = double __attribute__((vector_size(32)));
 
-// A run of one section over a segment, with its coefficients and states held in registers.
-// L is double (one channel) or Pair (both channels, or two analysis bands).
-template <class L>
-struct Section {
-    L b0, b1, b2, a1, a2, z1, z2;
+// Lanes of a register; a plain double is a register of one lane.
+template <class V>
+constexpr int kLanes = sizeof(V) / sizeof(double);
 
-    L Run(L x) {
-        const L y = b0 * x + z1;
-        z1 = b1 * x - a1 * y + z2;
-        z2 = b2 * x - a2 * y;
-        return y;
-    }
-};
-
-template <class L>
-L Lane(double v0, double v1) {
-    if constexpr (std::is_same_v<L, double>) {
-        (void)v1;
-        return v0;
-    } else {
-        return Pair{v0, v1};
-    }
-}
-
-template <class L>
-double Get(const L& v, int lane) {
-    if constexpr (std::is_same_v<L, double>) {
+template <class V>
+double GetLane(const V& v, int lane) {
+    if constexpr (kLanes<V> == 1) {
         (void)lane;
         return v;
     } else {
@@ -48,37 +34,99 @@ double Get(const L& v, int lane) {
     }
 }
 
-// Loads channel sections (channel 0, and channel 1 when L is a Pair) into a packed section.
-template <class L>
-Section<L> Load(const Biquad* const* chans, int k) {
-    const Biquad& s0 = chans[0][k];
-    const Biquad& s1 = std::is_same_v<L, double> ? s0 : chans[1][k];
-    return {Lane<L>(s0.c.b0, s1.c.b0), Lane<L>(s0.c.b1, s1.c.b1), Lane<L>(s0.c.b2, s1.c.b2),
-            Lane<L>(s0.c.a1, s1.c.a1), Lane<L>(s0.c.a2, s1.c.a2), Lane<L>(s0.z1, s1.z1),
-            Lane<L>(s0.z2, s1.z2)};
-}
-
-template <class L>
-void Store(const Section<L>& p, Biquad* const* chans, int k) {
-    constexpr int nc = std::is_same_v<L, double> ? 1 : 2;
-    for (int c = 0; c < nc; ++c) {
-        chans[c][k].z1 = Get(p.z1, c);
-        chans[c][k].z2 = Get(p.z2, c);
+template <class V>
+void SetLane(V& v, int lane, double x) {
+    if constexpr (kLanes<V> == 1) {
+        (void)lane;
+        v = x;
+    } else {
+        v[lane] = x;
     }
 }
 
-// A cascade of up to `Max` sections in registers for one segment.
+template <class V>
+V Broadcast(double x) {
+    if constexpr (kLanes<V> == 2)
+        return V{x, x};
+    else
+        return V{x, x, x, x};
+}
+
+// The halves of a register that holds two of something (two sections of a channel, or two
+// sections of both channels), and the register made of two halves.
+inline double Low(Pair v) { return v[0]; }
+inline double High(Pair v) { return v[1]; }
+inline Pair Join(double low, double high) { return Pair{low, high}; }
+inline Pair Low(Quad v) { return __builtin_shufflevector(v, v, 0, 1); }
+inline Pair High(Quad v) { return __builtin_shufflevector(v, v, 2, 3); }
+inline Quad Join(Pair low, Pair high) { return __builtin_shufflevector(low, high, 0, 1, 2, 3); }
+// High(a) joined with Low(b), in one shuffle.
+inline Pair Straddle(Pair a, Pair b) { return __builtin_shufflevector(a, b, 1, 2); }
+inline Quad Straddle(Quad a, Quad b) { return __builtin_shufflevector(a, b, 2, 3, 4, 5); }
+
+// A run of one section over a segment, with its coefficients and states held in registers.
+// V is double (one channel), Pair or Quad (channels, bands or sections side by side).
+template <class V>
+struct Section {
+    V b0, b1, b2, a1, a2, z1, z2;
+
+    V Run(V x) {
+        const V y = b0 * x + z1;
+        z1 = b1 * x - a1 * y + z2;
+        z2 = b2 * x - a2 * y;
+        return y;
+    }
+};
+
+// One packed section from one Biquad per lane; a null lane runs on zero coefficients and state.
+template <class V>
+Section<V> Pack(const Biquad* const* lanes) {
+    Section<V> p{};
+    for (int i = 0; i < kLanes<V>; ++i) {
+        const Biquad* s = lanes[i];
+        if (!s) continue;
+        SetLane(p.b0, i, s->c.b0);
+        SetLane(p.b1, i, s->c.b1);
+        SetLane(p.b2, i, s->c.b2);
+        SetLane(p.a1, i, s->c.a1);
+        SetLane(p.a2, i, s->c.a2);
+        SetLane(p.z1, i, s->z1);
+        SetLane(p.z2, i, s->z2);
+    }
+    return p;
+}
+
+// Writes the states back to the lanes' sections; null lanes are dropped.
+template <class V>
+void Unpack(const Section<V>& p, Biquad* const* lanes) {
+    for (int i = 0; i < kLanes<V>; ++i) {
+        if (!lanes[i]) continue;
+        lanes[i]->z1 = GetLane(p.z1, i);
+        lanes[i]->z2 = GetLane(p.z2, i);
+    }
+}
+
+// A cascade of up to `Max` sections for one segment, channel c in lane c.
 template <class L, int Max>
 struct Chain {
     Section<L> s[Max];
     int count = 0;
 
-    void Load(Biquad* const* chans, const int* index, int n) {
+    // Section k of channel c is chans[c][k].
+    void Load(Biquad* const* chans, int n) {
         count = n;
-        for (int k = 0; k < n; ++k) s[k] = alvemorne::Load<L>(chans, index ? index[k] : k);
+        for (int k = 0; k < n; ++k) {
+            const Biquad* lanes[kLanes<L>];
+            for (int c = 0; c < kLanes<L>; ++c) lanes[c] = &chans[c][k];
+            s[k] = Pack<L>(lanes);
+        }
     }
-    void Store(Biquad* const* chans, const int* index) const {
-        for (int k = 0; k < count; ++k) alvemorne::Store<L>(s[k], chans, index ? index[k] : k);
+    void Store(Biquad* const* chans) const {
+        for (int k = 0; k < count; ++k) {
+            Biquad* lanes[kLanes<L>];
+            for (int c = 0; c < kLanes<L>; ++c) lanes[c] = &chans[c][k];
+            Unpack(s[k], lanes);
+        }
     }
     L Run(L x) {
         for (int k = 0; k < count; ++k) x = s[k].Run(x);
@@ -86,25 +134,25 @@ struct Chain {
     }
 };
 
-// Crossfading HP or LP cascade held in registers for one segment.
+// Crossfading HP or LP cascade for one segment.
 template <class L>
 struct FadingChain {
     Chain<L, 4> now, old;
     double fade = 0;
 
     // An inactive filter loads nothing and stores nothing back.
-    void Load(CrossfadeCascade& f, int nc, bool on) {
-        Biquad* n[2] = {f.mNew[0], f.mNew[nc > 1 ? 1 : 0]};
-        Biquad* o[2] = {f.mOld[0], f.mOld[nc > 1 ? 1 : 0]};
+    void Load(CrossfadeCascade& f, bool on) {
+        Biquad* n[2] = {f.mNew[0], f.mNew[1]};
+        Biquad* o[2] = {f.mOld[0], f.mOld[1]};
         fade = f.mFade;
-        now.Load(n, nullptr, on ? f.mNewCount : 0);
-        old.Load(o, nullptr, on && fade > 0 ? f.mOldCount : 0);
+        now.Load(n, on ? f.mNewCount : 0);
+        old.Load(o, on && fade > 0 ? f.mOldCount : 0);
     }
-    void Store(CrossfadeCascade& f, int nc) const {
-        Biquad* n[2] = {f.mNew[0], f.mNew[nc > 1 ? 1 : 0]};
-        Biquad* o[2] = {f.mOld[0], f.mOld[nc > 1 ? 1 : 0]};
-        now.Store(n, nullptr);
-        old.Store(o, nullptr);
+    void Store(CrossfadeCascade& f) const {
+        Biquad* n[2] = {f.mNew[0], f.mNew[1]};
+        Biquad* o[2] = {f.mOld[0], f.mOld[1]};
+        now.Store(n);
+        old.Store(o);
         f.mFade = fade;
     }
     L Run(L x) {
@@ -117,90 +165,324 @@ struct FadingChain {
     }
 };
 
-constexpr int kBandPairs = kBandCount / 2;
+// The analysis bank for one block, kLanes<B> bands to a register: both band-pass stages of
+// every band and its power follower. Disabled bands run on zero coefficients and are never
+// written back.
+template <class B>
+struct AnalysisBank {
+    static constexpr int kGroups = kBandCount / kLanes<B>;
+    Section<B> stage1[kGroups], stage2[kGroups];
+    B power[kGroups];
+
+    void Load(MatchEngine& e) {
+        for (int g = 0; g < kGroups; ++g) {
+            const Biquad* s1[kLanes<B>];
+            const Biquad* s2[kLanes<B>];
+            for (int lane = 0; lane < kLanes<B>; ++lane) {
+                const int i = g * kLanes<B> + lane;
+                s1[lane] = e.mBandEnabled[i] ? &e.mAnalysisStage1[i] : nullptr;
+                s2[lane] = e.mBandEnabled[i] ? &e.mAnalysisStage2[i] : nullptr;
+                SetLane(power[g], lane, e.mBandPower[i]);
+            }
+            stage1[g] = Pack<B>(s1);
+            stage2[g] = Pack<B>(s2);
+        }
+    }
+    // The states go back at the end of a block; the powers after every segment, for the tick.
+    void Store(MatchEngine& e) const {
+        for (int g = 0; g < kGroups; ++g) {
+            Biquad* s1[kLanes<B>];
+            Biquad* s2[kLanes<B>];
+            for (int lane = 0; lane < kLanes<B>; ++lane) {
+                const int i = g * kLanes<B> + lane;
+                s1[lane] = e.mBandEnabled[i] ? &e.mAnalysisStage1[i] : nullptr;
+                s2[lane] = e.mBandEnabled[i] ? &e.mAnalysisStage2[i] : nullptr;
+            }
+            Unpack(stage1[g], s1);
+            Unpack(stage2[g], s2);
+        }
+        StorePowers(e);
+    }
+    void StorePowers(MatchEngine& e) const {
+        for (int g = 0; g < kGroups; ++g)
+            for (int lane = 0; lane < kLanes<B>; ++lane) {
+                const int i = g * kLanes<B> + lane;
+                if (e.mBandEnabled[i]) e.mBandPower[i] = GetLane(power[g], lane);
+            }
+    }
+    void Run(const double* mono, int len, double coef) {
+        for (int t = 0; t < len; ++t) {
+            const B m = Broadcast<B>(mono[t]);
+            for (int g = 0; g < kGroups; ++g) {
+                const B u = stage2[g].Run(stage1[g].Run(m));
+                power[g] += (u * u - power[g]) * coef;
+            }
+        }
+    }
+};
+
+// The 10 ms gate level and the mono mix, from one sample of the signal after the pre-EQ.
+template <class L, int NC>
+struct Listener {
+    double meanSquare, coef;
+
+    // Returns the mono mix.
+    double Hear(L x) {
+        double sum = 0.0, sumSquares = 0.0;
+        for (int c = 0; c < NC; ++c) {
+            const double v = GetLane(x, c);
+            sum += v;
+            sumSquares += v * v;
+        }
+        meanSquare += (sumSquares / NC - meanSquare) * coef;
+        return sum / NC;
+    }
+};
+
+// Most sections one channel's signal runs through: HP, LP, pre-EQ and peaking.
+constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
+
+// A serial chain of sections, P = kLanes<V> / NC consecutive sections to a register (lane
+// p * NC + c is section p of the register, channel c), run skewed over a segment: in step t
+// section k works on sample t - k. The sections of one step are then independent, so their
+// recurrences overlap instead of each waiting for the one before, and every section still
+// sees the same inputs in the same order. R > 0 fixes the number of registers at compile
+// time: the steps then unroll, and with enough vector registers the chain stays in them.
+template <class V, int NC, int R = 0>
+struct SkewedChain {
+    using L = std::conditional_t<NC == 2, Pair, double>;
+    static constexpr int P = kLanes<V> / NC;
+    static constexpr int kMaxRegisters = R > 0 ? R : (kMaxChain + P - 1) / P;
+    Section<V> s[kMaxRegisters];
+    V y[kMaxRegisters] = {}; // each register's output of the step before
+    int count = 0;
+    int registers = R; // a last register with one section runs a zero one beside it
+
+    int Registers() const {
+        if constexpr (R > 0)
+            return R;
+        else
+            return registers;
+    }
+
+    // Section k (0 .. n-1) of channel c is *chans[c][k]; with R > 0, n fills R registers.
+    void Load(Biquad* const (*chans)[kMaxChain], int n) {
+        count = n;
+        registers = (n + P - 1) / P;
+        for (int r = 0; r < Registers(); ++r) {
+            const Biquad* lanes[kLanes<V>];
+            for (int p = 0; p < P; ++p)
+                for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < n ? chans[c][r * P + p] : nullptr;
+            s[r] = Pack<V>(lanes);
+        }
+    }
+    void Store(Biquad* const (*chans)[kMaxChain]) const {
+        for (int r = 0; r < Registers(); ++r) {
+            Biquad* lanes[kLanes<V>];
+            for (int p = 0; p < P; ++p)
+                for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
+            Unpack(s[r], lanes);
+        }
+    }
+
+    // Step t of a segment of len samples (t = 0 .. len + count - 2): takes sample t when t < len;
+    // afterwards Output(k) is section k's output for sample t - k, when that is in the segment.
+    void Step(int t, L in, int len) {
+        const int last = count - 1;
+        if (t >= last && t < len) { // every section has a sample
+#pragma GCC unroll 12
+            for (int r = Registers() - 1; r >= 0; --r) y[r] = s[r].Run(Feed(r, in));
+            return;
+        }
+        // The registers started and not yet done, from the top, so that each reads its
+        // neighbour's output of the step before. With two sections to a register, a register's
+        // first and last steps have a sample for only one of them; the other one's states stay.
+        if constexpr (R > 0) {
+#pragma GCC unroll 12
+            for (int r = R - 1; r >= 0; --r) {
+                const int first = r * P; // this register's first section works on sample t - first
+                if (t < first || t - std::min(first + P - 1, last) >= len) continue;
+                if (P == 2 && t == first)
+                    RunOneHalf(r, Feed(r, in), NC);
+                else if (P == 2 && t - first == len)
+                    RunOneHalf(r, Feed(r, in), 0);
+                else
+                    y[r] = s[r].Run(Feed(r, in));
+            }
+        } else {
+            int r = std::min(registers - 1, t / P);                           // highest started
+            const int low = t - len - P + 1 >= 0 ? (t - len - P + 1) / P + 1 : 0; // lowest not done
+            if (P == 2 && t == r * P) {
+                RunOneHalf(r, Feed(r, in), NC);
+                --r;
+            }
+            const bool lowEnds = P == 2 && low <= r && t - low * P == len;
+            for (; r >= low + lowEnds; --r) y[r] = s[r].Run(Feed(r, in));
+            if (lowEnds) RunOneHalf(low, Feed(low, in), 0);
+        }
+    }
+
+    L Output(int k) const {
+        V out{};
+        if constexpr (R > 0) { // picked by fixed indices, so that y can stay in registers
+#pragma GCC unroll 12
+            for (int r = 0; r < R; ++r)
+                if (r == k / P) out = y[r];
+        } else {
+            out = y[k / P];
+        }
+        if constexpr (P == 1)
+            return out;
+        else
+            return k % P == 0 ? Low(out) : High(out);
+    }
+
+private:
+    // Register r's input: the sample for the first section, else the output of the section
+    // before it at the previous step.
+    V Feed(int r, L in) const {
+        if constexpr (P == 1)
+            return r == 0 ? in : y[r - 1];
+        else
+            return r == 0 ? Join(in, Low(y[0])) : Straddle(y[r - 1], y[r]);
+    }
+    // Runs register r with the NC lanes from idleLane on keeping their states.
+    void RunOneHalf(int r, V x, int idleLane) {
+        const V z1 = s[r].z1, z2 = s[r].z2;
+        y[r] = s[r].Run(x);
+        for (int i = idleLane; i < idleLane + NC; ++i) {
+            SetLane(s[r].z1, i, GetLane(z1, i));
+            SetLane(s[r].z2, i, GetLane(z2, i));
+        }
+    }
+};
 
 } // namespace
 
+template <typename T, int NC, bool Wide>
+void MatchEngine::ProcessSegments(T** in, T** out, int nFrames) {
+    // Bands four to a register with AVX2, two without. The bank stays packed for the whole
+    // block: its coefficients never change inside it, and only its powers are read between
+    // segments (by the tick).
+    AnalysisBank<std::conditional_t<Wide, Quad, Pair>> bank;
+    bank.Load(*this);
+    // Segments end at the ticks, so ticks fall every 32 samples across blocks.
+    for (int n = 0; n < nFrames;) {
+        const int len = std::min(nFrames - n, kTickSamples - mSampleCounter);
+        RunSegment<T, NC, Wide>(bank, in, out, n, len);
+        bank.StorePowers(*this);
+        n += len;
+        mSampleCounter += len;
+        if (mSampleCounter == kTickSamples) {
+            mSampleCounter = 0;
+            Tick();
+        }
+    }
+    bank.Store(*this);
+}
+
+// The same block built for AVX2, and for AVX-512 (VL, 256-bit registers only), with everything
+// it calls in this file built into it. Neither may contract a multiply and an add: the whole
+// program is built with -ffp-contract=off.
 template <typename T, int NC>
-void MatchEngine::RunSegment(T** in, T** out, int offset, int len) {
+[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::ProcessAvx2(T** in, T** out, int nFrames) {
+    ProcessSegments<T, NC, true>(in, out, nFrames);
+}
+
+template <typename T, int NC>
+[[gnu::target("avx2,avx512f,avx512vl"), gnu::flatten]] void MatchEngine::ProcessAvx512(T** in, T** out, int nFrames) {
+    ProcessSegments<T, NC, true>(in, out, nFrames);
+}
+
+template <typename T, int NC, bool Wide, class Bank>
+void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
     using L = std::conditional_t<NC == 2, Pair, double>;
+    // Chain sections one per register for stereo without AVX2, otherwise two (of both
+    // channels) per register.
+    using ChainRegister = std::conditional_t<NC == 2 && Wide, Quad, Pair>;
 
     // Flags change only at ticks and between blocks, so they hold for the whole segment.
     const bool hpOn = mSettings.hpOn, lpOn = mSettings.lpOn;
     const bool preEqActive = mPreEqActive, eqActive = mEqActive;
-
-    FadingChain<L> hp, lp;
-    hp.Load(mHighPass, NC, hpOn);
-    lp.Load(mLowPass, NC, lpOn);
     const double fadeStepHp = mHighPass.mFadeStep, fadeStepLp = mLowPass.mFadeStep;
+    // While a running filter crossfades, the filters run sample by sample ahead of the chain;
+    // otherwise every section is one serial chain and the gate listens at the pre-EQ's output.
+    const bool crossfading = (hpOn && mHighPass.mFade > 0) || (lpOn && mLowPass.mFade > 0);
 
-    Biquad* preEqChans[2] = {mPreEqSections[0], mPreEqSections[NC > 1 ? 1 : 0]};
-    Chain<L, 4> preEq;
-    preEq.Load(preEqChans, nullptr, preEqActive ? 4 : 0);
-
-    Biquad* eqChans[2] = {mEqSections[0], mEqSections[NC > 1 ? 1 : 0]};
-    int eqIndex[kBandCount];
-    int eqCount = 0;
+    Biquad* sections[2][kMaxChain];
+    int count = 0;
+    auto add = [&](Biquad* ch0, Biquad* ch1) {
+        sections[0][count] = ch0;
+        sections[1][count++] = ch1;
+    };
+    if (!crossfading) {
+        if (hpOn)
+            for (int k = 0; k < mHighPass.mNewCount; ++k) add(&mHighPass.mNew[0][k], &mHighPass.mNew[1][k]);
+        if (lpOn)
+            for (int k = 0; k < mLowPass.mNewCount; ++k) add(&mLowPass.mNew[0][k], &mLowPass.mNew[1][k]);
+        if (preEqActive)
+            for (int k = 0; k < 4; ++k) add(&mPreEqSections[0][k], &mPreEqSections[1][k]);
+    }
+    const int tap = count; // sections before the peaking ones
     if (eqActive)
         for (int i = 0; i < kBandCount; ++i)
-            if (mBandEnabled[i]) eqIndex[eqCount++] = i;
-    Chain<L, kBandCount> eq;
-    eq.Load(eqChans, eqIndex, eqCount);
+            if (mBandEnabled[i]) add(&mEqSections[0][i], &mEqSections[1][i]);
 
-    // The analysis bank two bands to a register; disabled bands run on zero coefficients
-    // and are never written back.
-    Section<Pair> stage1[kBandPairs], stage2[kBandPairs];
-    Pair power[kBandPairs];
-    for (int j = 0; j < kBandPairs; ++j) {
-        const int a = 2 * j, b = 2 * j + 1;
-        const Biquad zero{{0, 0, 0, 0, 0}, 0, 0};
-        const Biquad& s1a = mBandEnabled[a] ? mAnalysisStage1[a] : zero;
-        const Biquad& s1b = mBandEnabled[b] ? mAnalysisStage1[b] : zero;
-        const Biquad& s2a = mBandEnabled[a] ? mAnalysisStage2[a] : zero;
-        const Biquad& s2b = mBandEnabled[b] ? mAnalysisStage2[b] : zero;
-        const Biquad* p1[2] = {&s1a, &s1b};
-        const Biquad* p2[2] = {&s2a, &s2b};
-        stage1[j] = Load<Pair>(p1, 0);
-        stage2[j] = Load<Pair>(p2, 0);
-        power[j] = Pair{mBandPower[a], mBandPower[b]};
-    }
-    const double powerCoef = mBandPowerCoef, gateCoef = mGateCoef;
-    double gateMeanSquare = mGateMeanSquare;
+    FadingChain<L> hp, lp;
+    Biquad* preEqChans[2] = {mPreEqSections[0], mPreEqSections[1]};
+    Chain<L, 4> preEq;
+    hp.Load(mHighPass, crossfading && hpOn);
+    lp.Load(mLowPass, crossfading && lpOn);
+    preEq.Load(preEqChans, crossfading && preEqActive ? 4 : 0);
+
     double gain = mOutputGain;
     const double gainTarget = mOutputGainTarget, gainCoef = mOutputGainCoef;
 
-    // Three passes over the segment (filters and gate, analysis, peaking sections and gain):
-    // each keeps fewer dependency chains in flight, and the order of operations within every
-    // section is unchanged.
+    // Three passes over the segment (filters, gate and chain; analysis; gain): each keeps only
+    // independent work in flight, and the order of operations within every section is unchanged.
     L filtered[kTickSamples];
     double mono[kTickSamples];
-    for (int t = 0; t < len; ++t) {
-        const int n = offset + t;
-        L x = Lane<L>(static_cast<double>(in[0][n]), static_cast<double>(in[NC > 1 ? 1 : 0][n]));
-        if (hpOn) x = hp.Run(x);
-        if (lpOn) x = lp.Run(x);
-        if (preEqActive) x = preEq.Run(x);
-        if (hp.fade > 0) hp.fade = std::max(0.0, hp.fade - fadeStepHp);
-        if (lp.fade > 0) lp.fade = std::max(0.0, lp.fade - fadeStepLp);
-        filtered[t] = x;
-
-        double sum = 0.0, sumSquares = 0.0;
-        for (int c = 0; c < NC; ++c) {
-            const double v = Get(x, c);
-            sum += v;
-            sumSquares += v * v;
+    auto filterAndChain = [&](auto& chain) {
+        chain.Load(sections, count);
+        Listener<L, NC> gate{mGateMeanSquare, mGateCoef};
+        const int lag = count > 0 ? count - 1 : 0;
+        L x{};
+        for (int t = 0; t < len + lag; ++t) {
+            if (t < len) {
+                const int n = offset + t;
+                for (int c = 0; c < NC; ++c) SetLane(x, c, static_cast<double>(in[c][n]));
+                if (crossfading) {
+                    if (hpOn) x = hp.Run(x);
+                    if (lpOn) x = lp.Run(x);
+                    if (preEqActive) x = preEq.Run(x);
+                }
+                // Both fades move once per sample, whether or not their filters run.
+                if (hp.fade > 0) hp.fade = std::max(0.0, hp.fade - fadeStepHp);
+                if (lp.fade > 0) lp.fade = std::max(0.0, lp.fade - fadeStepLp);
+                if (tap == 0) mono[t] = gate.Hear(x);
+            }
+            if (count == 0) {
+                filtered[t] = x;
+                continue;
+            }
+            chain.Step(t, x, len);
+            if (tap > 0 && t - (tap - 1) >= 0 && t - (tap - 1) < len) mono[t - (tap - 1)] = gate.Hear(chain.Output(tap - 1));
+            if (t >= lag) filtered[t - lag] = chain.Output(lag);
         }
-        gateMeanSquare += (sumSquares / NC - gateMeanSquare) * gateCoef;
-        mono[t] = sum / NC;
+        chain.Store(sections);
+        mGateMeanSquare = gate.meanSquare;
+    };
+    // The plug-in's usual path (HP and LP at 12 dB/oct, all twelve peaking sections) gets a
+    // chain of fixed length; the 32 registers of AVX-512 then hold all of it.
+    constexpr int kUsualRegisters = (1 + 1 + kBandCount + 1) / 2;
+    if (std::is_same_v<T, double> && Wide && NC == 2 && (count + 1) / 2 == kUsualRegisters) {
+        SkewedChain<ChainRegister, NC, kUsualRegisters> chain;
+        filterAndChain(chain);
+    } else {
+        SkewedChain<ChainRegister, NC> chain;
+        filterAndChain(chain);
     }
-
-    for (int t = 0; t < len; ++t) {
-        const Pair m = {mono[t], mono[t]};
-        for (int j = 0; j < kBandPairs; ++j) {
-            const Pair u = stage2[j].Run(stage1[j].Run(m));
-            power[j] += (u * u - power[j]) * powerCoef;
-        }
-    }
+    bank.Run(mono, len, mBandPowerCoef);
 
     for (int t = 0; t < len; ++t) {
         const int n = offset + t;
@@ -209,29 +491,24 @@ void MatchEngine::RunSegment(T** in, T** out, int offset, int len) {
             if (std::abs(gain - gainTarget) < 1e-6) gain = gainTarget;
         }
         L y = filtered[t];
-        if (eqActive) y = eq.Run(y);
         if (gain != 1.0) y = y * gain;
-        for (int c = 0; c < NC; ++c) out[c][n] = static_cast<T>(Get(y, c));
+        for (int c = 0; c < NC; ++c) out[c][n] = static_cast<T>(GetLane(y, c));
     }
 
-    hp.Store(mHighPass, NC);
-    lp.Store(mLowPass, NC);
-    preEq.Store(preEqChans, nullptr);
-    eq.Store(eqChans, eqIndex);
-    for (int j = 0; j < kBandPairs; ++j) {
-        for (int lane = 0; lane < 2; ++lane) {
-            const int i = 2 * j + lane;
-            if (!mBandEnabled[i]) continue;
-            mAnalysisStage1[i].z1 = stage1[j].z1[lane];
-            mAnalysisStage1[i].z2 = stage1[j].z2[lane];
-            mAnalysisStage2[i].z1 = stage2[j].z1[lane];
-            mAnalysisStage2[i].z2 = stage2[j].z2[lane];
-            mBandPower[i] = power[j][lane];
-        }
-    }
-    mGateMeanSquare = gateMeanSquare;
+    hp.Store(mHighPass);
+    lp.Store(mLowPass);
+    preEq.Store(preEqChans);
     mOutputGain = gain;
 }
+
+MatchEngine::Kernels MatchEngine::BestKernels() {
+    __builtin_cpu_init(); // may run before the constructors that would otherwise do it
+    if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512vl")) return Kernels::kAvx512;
+    if (__builtin_cpu_supports("avx2")) return Kernels::kAvx2;
+    return Kernels::kSse2;
+}
+
+void MatchEngine::UseKernels(Kernels kernels) { mKernels = std::min(kernels, BestKernels()); }
 
 template <typename T>
 void MatchEngine::Process(T** in, T** out, int nChannels, int nFrames) {
@@ -239,19 +516,16 @@ void MatchEngine::Process(T** in, T** out, int nChannels, int nFrames) {
     for (int c = 2; c < nChannels; ++c)
         if (out[c] != in[c]) std::memmove(out[c], in[c], sizeof(T) * static_cast<size_t>(std::max(nFrames, 0)));
 
-    // Work in segments that end at the ticks, so ticks fall every 32 samples across blocks.
-    for (int n = 0; n < nFrames;) {
-        const int len = std::min(nFrames - n, kTickSamples - mSampleCounter);
-        if (nChannels == 1)
-            RunSegment<T, 1>(in, out, n, len);
-        else
-            RunSegment<T, 2>(in, out, n, len);
-        n += len;
-        mSampleCounter += len;
-        if (mSampleCounter == kTickSamples) {
-            mSampleCounter = 0;
-            Tick();
-        }
+    switch (mKernels) {
+    case Kernels::kAvx512:
+        nChannels == 1 ? ProcessAvx512<T, 1>(in, out, nFrames) : ProcessAvx512<T, 2>(in, out, nFrames);
+        break;
+    case Kernels::kAvx2:
+        nChannels == 1 ? ProcessAvx2<T, 1>(in, out, nFrames) : ProcessAvx2<T, 2>(in, out, nFrames);
+        break;
+    case Kernels::kSse2:
+        nChannels == 1 ? ProcessSegments<T, 1, false>(in, out, nFrames) : ProcessSegments<T, 2, false>(in, out, nFrames);
+        break;
     }
 }
 
@@ -282,16 +556,23 @@ void MatchEngine::Reset() {
 }
 
 void MatchEngine::UpdatePreEqCoefficients() {
+    for (int k = 0; k < 4; ++k) DesignPreEqBand(k);
+    SettlePreEqActive();
+}
+
+void MatchEngine::DesignPreEqBand(int k) {
+    const PreEqValues& v = mPreEqCurrent[k];
+    const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
+    const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
+                                 : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
+    mPreEqSections[0][k].c = c;
+    mPreEqSections[1][k].c = c;
+}
+
+void MatchEngine::SettlePreEqActive() {
     mPreEqActive = false;
-    for (int k = 0; k < 4; ++k) {
-        const PreEqValues& v = mPreEqCurrent[k];
-        const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
-        const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
-                                     : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
-        mPreEqSections[0][k].c = c;
-        mPreEqSections[1][k].c = c;
+    for (const PreEqValues& v : mPreEqCurrent)
         if (v.gainDb != 0.0) mPreEqActive = true;
-    }
     if (!mPreEqActive)
         for (auto& channel : mPreEqSections)
             for (Biquad& section : channel) section.ClearState();
@@ -299,8 +580,11 @@ void MatchEngine::UpdatePreEqCoefficients() {
 
 namespace {
 
-// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %.
+// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %. A value already
+// at its target stays there, which is what the step would give (the targets are clamped,
+// finite and positive).
 double GlideRatio(double current, double target) {
+    if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);
     return std::abs(next / target - 1.0) < 0.001 ? target : next;
 }
@@ -308,7 +592,8 @@ double GlideRatio(double current, double target) {
 } // namespace
 
 void MatchEngine::GlidePreEq() {
-    bool moved = false;
+    bool moved[4] = {};
+    bool anyMoved = false;
     for (int k = 0; k < 4; ++k) {
         PreEqValues& c = mPreEqCurrent[k];
         const PreEqValues& t = mPreEqTarget[k];
@@ -318,12 +603,17 @@ void MatchEngine::GlidePreEq() {
             double g = c.gainDb + (t.gainDb - c.gainDb) * 0.05;
             if (std::abs(g - t.gainDb) < 0.01) g = t.gainDb;
             c.gainDb = g;
-            moved = true;
+            moved[k] = anyMoved = true;
         }
     }
-    if (moved || mPreEqShelfChanged) {
+    if (mPreEqShelfChanged) {
         mPreEqShelfChanged = false;
         UpdatePreEqCoefficients();
+    } else if (anyMoved) {
+        // A band that did not move keeps its design: the same values give the same coefficients.
+        for (int k = 0; k < 4; ++k)
+            if (moved[k]) DesignPreEqBand(k);
+        SettlePreEqActive();
     }
 }
 

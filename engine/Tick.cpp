@@ -19,7 +19,10 @@ void CountUp(int32_t& counter) {
 
 bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
 
+// A frequency already at its target stays there, which is what the step would give (the
+// targets are clamped, finite and positive).
 double GlideFrequency(double current, double target) {
+    if (current == target) return target;
     const double next = current * std::pow(target / current, 0.05);
     return std::abs(next / target - 1.0) < 0.001 ? target : next;
 }
@@ -48,8 +51,15 @@ void MatchEngine::Tick() {
     const double fs = mSampleRate;
     const int N = mDelayTicks, M = mSettleTicks;
 
-    if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz)
-        SetFilterFrequencies(GlideFrequency(mHpHz, mHpTargetHz), GlideFrequency(mLpHz, mLpTargetHz));
+    if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz) {
+        // Only the cascade that moves is redesigned: the other one's frequency, slope and
+        // sample rate are those it was designed with.
+        const double hpHz = GlideFrequency(mHpHz, mHpTargetHz), lpHz = GlideFrequency(mLpHz, mLpTargetHz);
+        if (hpHz != mHpHz) mHighPass.SetDesign(DesignButterworthCascade(true, hpHz, mHpSlopeDb, fs));
+        if (lpHz != mLpHz) mLowPass.SetDesign(DesignButterworthCascade(false, lpHz, mLpSlopeDb, fs));
+        mHpHz = hpHz;
+        mLpHz = lpHz;
+    }
 
     GlidePreEq();
 
@@ -151,26 +161,35 @@ void MatchEngine::RunGainLaw(int midCount) {
         w[i] = v * mExclusionWeight[i] * mRangeWeight[i];
     }
 
+    // G = M^-1 w, each row summed in its plain order, the twelve rows side by side.
+    double g[kBandCount] = {};
+    for (int j = 0; j < kBandCount; ++j)
+        for (int i = 0; i < kBandCount; ++i) g[i] += mInverseInteraction[i][j] * w[j];
+
     bool any = false;
+    int moved[kBandCount];
+    int movedCount = 0;
     for (int i = 0; i < kBandCount; ++i) {
-        double g = 0.0;
-        if (mBandEnabled[i])
-            for (int j = 0; j < kBandCount; ++j) g += mInverseInteraction[i][j] * w[j];
-        g = std::clamp(g, -24.0, 24.0);
+        const double target = mBandEnabled[i] ? std::clamp(g[i], -24.0, 24.0) : 0.0;
 
         double cur = mCurrentGainDb[i];
-        const double rate = (std::abs(cur) > std::abs(g) || cur * g < 0) ? mShrinkCoef : mGrowCoef;
-        cur += std::clamp((g - cur) * rate, -0.05, 0.05);
-        if (std::abs(g - cur) < 0.005) cur = g;
+        const double rate = (std::abs(cur) > std::abs(target) || cur * target < 0) ? mShrinkCoef : mGrowCoef;
+        cur += std::clamp((target - cur) * rate, -0.05, 0.05);
+        if (std::abs(target - cur) < 0.005) cur = target;
         mCurrentGainDb[i] = cur;
 
-        if (std::abs(cur - mAppliedGainDb[i]) >= 0.01 || (cur == g && cur != mAppliedGainDb[i])) {
+        if (std::abs(cur - mAppliedGainDb[i]) >= 0.01 || (cur == target && cur != mAppliedGainDb[i])) {
             mAppliedGainDb[i] = cur;
-            const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, cur);
-            mEqSections[0][i].c = peak;
-            mEqSections[1][i].c = peak;
+            moved[movedCount++] = i;
         }
         any = any || mAppliedGainDb[i] != 0.0;
+    }
+    // The redesigns in one run, so their divisions overlap.
+    for (int k = 0; k < movedCount; ++k) {
+        const int i = moved[k];
+        const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, mAppliedGainDb[i]);
+        mEqSections[0][i].c = peak;
+        mEqSections[1][i].c = peak;
     }
 
     if (!any && mEqActive)
