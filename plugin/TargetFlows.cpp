@@ -5,6 +5,7 @@
 #include "Files.h"
 #include "PresetFolders.h"
 #include "ReferenceAudio.h"
+#include "Utf8.h"
 
 #include <exception>
 #include <filesystem>
@@ -115,9 +116,9 @@ void Alvemorne::DeleteTargetImpl(const offline::SavedTarget& target) {
 std::string Alvemorne::SuggestedTargetName() const {
     try {
         const std::string source = GetTargetSource();
-        if (source.empty()) return kDefaultTargetName;
+        // A source that is not UTF-8 would make a name no save accepts.
+        if (source.empty() || !IsValidUtf8(source)) return kDefaultTargetName;
         if (IsSupportedAudioFile(source)) {
-            // Bytes, not a platform path: a source that is not UTF-8 still gives its stem.
             const std::size_t slash = source.find_last_of("/\\");
             const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
             const std::size_t dot = file.rfind('.');
