@@ -53,7 +53,13 @@ bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factor
     iplug::IByteChunk chunk;
     chunk.PutBytes(preset.mState.data(), int(preset.mState.size()));
     mApplyingFactoryPreset = factory;
-    const int end = UnserializeState(chunk, 0);
+    int end = -1;
+    try {
+        end = UnserializeState(chunk, 0);
+    } catch (...) {
+        mApplyingFactoryPreset = false; // the next restore is a host's again
+        throw;
+    }
     mApplyingFactoryPreset = false;
     if (end < 0) {
         // The restore parses the whole chunk before it applies anything: nothing has changed.
