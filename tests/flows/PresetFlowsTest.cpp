@@ -39,15 +39,16 @@ protected:
 
 struct FactoryCase {
     const char* name;
-    double amount, lowMaxBoost, bodyMaxBoost, otherBandLimits;
+    double amount, lowMaxBoost, bodyMaxBoost, otherBandLimits, hpFreq, preEq2Gain, threshold;
     bool hasTarget;
     const char* source;
 };
 
 TEST_F(PresetFlows, EachFactoryPresetAppliesItsValuesAndMigratedPercentages) {
     const FactoryCase cases[] = {
-        {"Audience mics", 82.87417763157896, 100, 100, 100, false, ""},
-        {"Live vocals", 86.4922950142309, 16.534427862633102, 16.534427862633102, 100, true, "Female vocals rock"},
+        {"Audience mics", 82.87417763157896, 100, 100, 100, 145.644646838553, 0, -40, false, ""},
+        {"Live vocals", 86.4922950142309, 16.534427862633102, 16.534427862633102, 100, 249.9999999999999,
+         -2.9000000000000004, -42.95720672607422, true, "Female vocals rock"},
     };
     UseEditor(Editor::AnswersYes);
     for (const FactoryCase& c : cases) {
@@ -57,12 +58,16 @@ TEST_F(PresetFlows, EachFactoryPresetAppliesItsValuesAndMigratedPercentages) {
         EXPECT_EQ(mPlug->GetCurrentPresetName(), c.name);
         EXPECT_TRUE(mPlug->IsCurrentPresetFactory()) << c.name;
         EXPECT_FALSE(mPlug->IsPresetModified()) << c.name;
-        EXPECT_EQ(Param(kParamAmount), c.amount) << c.name;
+        EXPECT_NEAR(Param(kParamAmount), c.amount, 1e-12) << c.name;
         EXPECT_NEAR(Param(kParamLowMaxBoost), c.lowMaxBoost, 1e-12) << c.name;
         EXPECT_NEAR(Param(kParamBodyMaxBoost), c.bodyMaxBoost, 1e-12) << c.name;
         for (int j : {kParamPresenceMaxBoost, kParamAirMaxBoost, kParamLowMaxCut, kParamBodyMaxCut,
                       kParamPresenceMaxCut, kParamAirMaxCut})
             EXPECT_EQ(Param(j), c.otherBandLimits) << c.name << ", parameter " << j;
+        // The host hears each value normalised and back, which may move it by a rounding step.
+        EXPECT_NEAR(Param(kParamHPFreq), c.hpFreq, c.hpFreq * 1e-12) << c.name;
+        EXPECT_NEAR(Param(kParamPreEQ2Gain), c.preEq2Gain, 1e-12) << c.name;
+        EXPECT_NEAR(Param(kParamAnalysisThreshold), c.threshold, 1e-12) << c.name;
         EXPECT_EQ(Param(kParamHPSlope), 1) << c.name << ": 12 dB/oct, absent from the chunk";
         EXPECT_EQ(mPlug->GetTargetSource(), c.source) << c.name;
         CurveSnapshot::Curves target;
