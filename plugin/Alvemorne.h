@@ -11,13 +11,17 @@
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
 #include "ReaperHost.h"
+#include "PresetFile.h"
 #include "ReferenceStatus.h"
+#include "StateTag.h"
+#include "TargetFile.h"
 #include "UpdateCheck.h"
 #include "UpdateWorker.h"
 
 #include <atomic>
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
@@ -37,9 +41,12 @@ inline constexpr int kCtrlTagPresetBar = 4;
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();
 
-// --- State chunk ---
-inline constexpr int32_t kStateTag = ('M' << 24) | ('W' << 16) | ('S' << 8) | '1';
-inline constexpr int32_t kStateVersion = 7;
+// --- Message boxes: the editor's; type and answer as the framework's ShowMessageBox has them ---
+inline constexpr int kMessageBoxOk = 0;
+inline constexpr int kMessageBoxYesNo = 4;
+inline constexpr int kMessageBoxYes = 6;
+// Shows text with caption and returns the button pressed. Set by the editor while it is open.
+using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, int type)>;
 
 // --- Accent colours: the index is the accent menu's item and the chunk's accent field ---
 struct AccentColour {
@@ -146,6 +153,37 @@ public:
     const std::shared_ptr<ostravelle::updates::UpdateCheck>& GetUpdateCheck() const { return mUpdateCheck; }
     std::string GetTargetSource() const;
 
+    // --- Preset flows (PresetFlows.cpp; UI thread). None throws; failures end in a message. ---
+    // Applies a preset's state chunk and makes it the current preset; false when it was not applied.
+    bool ApplyPresetState(const offline::SavedPreset& preset, bool factory);
+    void LoadFactoryPreset(const std::string& name);
+    // Reads the entry's file again and applies what it holds now.
+    void LoadUserPreset(const offline::SavedPreset& entry);
+    // The preset bar's load and delete: the occurrence-th user preset of that name in the list
+    // order (none: nothing happens).
+    void LoadUserPresetNamed(const std::string& name, std::size_t occurrence = 0);
+    void DeleteUserPresetNamed(const std::string& name, std::size_t occurrence = 0);
+    // Saves at once, or queues the save for the idle tick when the replace question is needed.
+    void RequestPresetSave(const std::string& name);
+    void SavePreset(const std::string& name, bool askReplace);
+    void DeletePreset(const offline::SavedPreset& entry);
+    // 56 plain parameter values, both published curves, present, learned source changed (82);
+    // empty while the published target is busy.
+    std::vector<double> PresetSnapshot() const;
+    std::vector<std::string> FactoryPresetNames() const;
+    // What the preset bar's "*" shows.
+    bool IsPresetModified() const { return mPresetModified || mRestoredPresetModified; }
+
+    // --- Target flows (TargetFlows.cpp; UI thread). None throws. ---
+    void LoadTarget(const offline::SavedTarget& target);
+    // The learn menu's save: queued; the next idle tick saves it (a newer name replaces it).
+    void RequestTargetSave(const std::string& name) { mPendingTargetSave = name; }
+    void DeleteTarget(const offline::SavedTarget& target);
+    std::string SuggestedTargetName() const;
+
+    // The editor's message box; null (no editor): nothing is shown and a question counts as No.
+    void SetMessageBoxHook(MessageBoxHook hook) { mMessageBox = std::move(hook); }
+
     // Our own tools' requests (see ToolProtocol.h). UI thread.
     bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
 
@@ -191,9 +229,8 @@ private:
     void UpdateStatusLine();
     // The REAPER track of this instance, or null outside REAPER.
     void* ReaperTrack() const;
-    // Seams of later issues: the target and preset flows, the preset snapshot.
+    // The queued target save; only the idle tick runs it.
     void SaveTarget(const std::string& name);
-    void SavePreset(const std::string& name, bool askReplace);
     // Fills mPresetSnapshot; an empty one is asked for again on the next tick.
     void TakePresetSnapshot();
     void ComparePresetSnapshot();
@@ -208,6 +245,22 @@ private:
     bool SetEditorControlText(int ctrlTag, const std::string& text);
     void MarkEditorControlDirty(int ctrlTag);
     void ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow);
+
+    // --- Flow bodies; the public flows catch what they throw ---
+    void LoadUserPresetImpl(const offline::SavedPreset& entry);
+    void SavePresetImpl(const std::string& name, bool askReplace);
+    void LoadTargetImpl(const offline::SavedTarget& target);
+    void SaveTargetImpl(const std::string& name);
+    void DeleteTargetImpl(const offline::SavedTarget& target);
+    // mRestoredPresetModified := carry, snapshot dropped and asked for again.
+    void ResetPresetTracking(bool carry);
+    // The editor's answer, or 0 (neither OK nor Yes) without an editor.
+    int ShowMessage(const std::string& text, const std::string& caption, int type) const;
+    // The current window scale, for a user preset that brings its own.
+    float CurrentWindowScale() const;
+
+    // A factory target by name, else a target file; error says why neither loaded.
+    void ToolLoadTarget(const std::string& nameOrPath, std::string& error);
 
     static std::filesystem::path UpdateDataFolder();
     // The reference worker's body; never throws.
@@ -262,6 +315,7 @@ private:
     GetSetMediaTrackInfoStringFn mGetSetMediaTrackInfoString = nullptr;
     GetMediaTrackInfoValueFn mGetMediaTrackInfoValue = nullptr;
     ColorFromNativeFn mColorFromNative = nullptr;
+    MessageBoxHook mMessageBox;
     // The published target as a save or the status line last read it whole (UI thread).
     mutable CurveSnapshot::Curves mLastTargetCopy;
 };

@@ -212,13 +212,6 @@ std::string Alvemorne::GetCurrentPresetName() const {
     return mCurrentPresetName;
 }
 
-// --- Seams of the preset and target issues ---
-
-void Alvemorne::SaveTarget(const std::string& /*name*/) {}
-void Alvemorne::SavePreset(const std::string& /*name*/, bool /*askReplace*/) {}
-void Alvemorne::TakePresetSnapshot() {}
-void Alvemorne::ComparePresetSnapshot() {}
-
 // --- Editor-side actions. The editor layer fills these in; until it exists no editor is ever
 // open, and each of them does nothing. ---
 

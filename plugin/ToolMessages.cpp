@@ -3,6 +3,9 @@
 #include "Alvemorne.h"
 #include "ToolProtocol.h"
 
+#include "FactoryData.h"
+#include "FileSystem.h"
+
 #include <cstring>
 
 namespace alvemorne::plugin {
@@ -46,8 +49,50 @@ bool Alvemorne::OnToolMessage(int msgTag, const void* data, int dataSize, std::v
         reply.assign(source.begin(), source.end());
         return true;
     }
+    case kToolLoadTarget: {
+        if (!data || dataSize <= 0) return false;
+        const std::string name(static_cast<const char*>(data), static_cast<size_t>(dataSize));
+        std::string error;
+        ToolLoadTarget(name, error);
+        reply.assign(error.begin(), error.end());
+        return true;
+    }
+    case kToolSavePreset:
+        if (!data || dataSize <= 0) return false;
+        RequestPresetSave(std::string(static_cast<const char*>(data), static_cast<size_t>(dataSize)));
+        return true;
+    case kToolLoadUserPreset:
+        if (!data || dataSize <= 0) return false;
+        LoadUserPresetNamed(std::string(static_cast<const char*>(data), static_cast<size_t>(dataSize)));
+        return true;
+    case kToolPresetStatus: {
+        const int32_t modified = IsPresetModified() ? 1 : 0;
+        const std::string name = GetCurrentPresetName();
+        reply.resize(sizeof modified + name.size());
+        std::memcpy(reply.data(), &modified, sizeof modified);
+        std::memcpy(reply.data() + sizeof modified, name.data(), name.size());
+        return true;
+    }
     }
     return false;
+}
+
+void Alvemorne::ToolLoadTarget(const std::string& nameOrPath, std::string& error) {
+    try {
+        // A factory name first: they hold spaces and no extension, so no path is mistaken for one.
+        for (const offline::SavedTarget& target : offline::FactoryTargets()) {
+            if (target.mName == nameOrPath) {
+                LoadTarget(target);
+                return;
+            }
+        }
+        // Read here as well, so the tool can say why a file does not load.
+        offline::SavedTarget target;
+        if (!offline::LoadTargetFile(ostravelle::platform::PathFromUtf8(nameOrPath), target, error)) return;
+        LoadTarget(target);
+    } catch (const std::exception& e) {
+        error = e.what();
+    }
 }
 
 } // namespace alvemorne::plugin

@@ -4,6 +4,7 @@
 #include "MatchEngine.h"
 #include "Parameters.h"
 #include "PresetFolders.h"
+#include "StateTag.h"
 
 #include <cstdint>
 #include <memory>
@@ -32,8 +33,6 @@ const char* const kFactoryTargetTexts[] = {
 
 namespace {
 
-// The state chunk's tag, the code MWS1 with its first character in the most significant byte.
-constexpr int32_t kStateTag = 0x4D575331;
 // Factory presets keep the layout they were made in; the state reader migrates it.
 constexpr int32_t kFactoryChunkVersion = 5;
 // Version 5 stores parameters 24..53; HP Slope and LP Slope come later and take their defaults.
@@ -137,7 +136,7 @@ std::vector<std::uint8_t> FactoryChunk(const FactoryPresetSpec& spec) {
     }
 
     iplug::IByteChunk chunk;
-    PutInt(chunk, kStateTag);
+    PutInt(chunk, alvemorne::plugin::kStateTag);
     PutInt(chunk, kFactoryChunkVersion);
     PutInt(chunk, 5); // accent: the host track's colour
     PutInt(chunk, spec.editorWidth);

@@ -17,9 +17,12 @@ namespace {
 
 constexpr int kMaxPresetNumber = 999;
 
+// Empty without an absolute application-data folder: nothing lands in the working directory.
 fs::path ProductFolder(std::string_view leaf) {
     const std::string base = iplug::AppSupportPath();
-    const fs::path root = base.empty() ? fs::path() : ostravelle::platform::PathFromUtf8(base);
+    if (base.empty()) return {};
+    const fs::path root = ostravelle::platform::PathFromUtf8(base);
+    if (!root.is_absolute()) return {};
     return root / "Alvemorne" / leaf;
 }
 
@@ -36,6 +39,7 @@ fs::path PresetFolder() { return ProductFolder("Presets"); }
 fs::path TargetFolder() { return ProductFolder("Targets"); }
 
 SaveDestination PresetSaveDestination(const PresetFormat& format, const fs::path& folder, std::string_view name) {
+    if (folder.empty()) return {};
     const fs::path base = ostravelle::util::SafeFilePath(folder, name, format.mExtension, "Preset");
     const fs::path stem = base.stem();
     std::string baseHolds;
@@ -66,6 +70,7 @@ fs::path TargetFilePath(const fs::path& folder, std::string_view name) {
 }
 
 SaveDestination TargetSaveDestination(const fs::path& folder, std::string_view name) {
+    if (folder.empty()) return {};
     SaveDestination destination{TargetFilePath(folder, name), false, {}};
     if (!SomethingAt(destination.mPath)) return destination;
     destination.mOccupied = true;
@@ -85,6 +90,7 @@ std::string TrimBlanks(std::string_view name) {
 
 std::vector<SavedPreset> ScanPresetFolder(const PresetFormat& format, const fs::path& folder) {
     std::vector<SavedPreset> presets;
+    if (folder.empty()) return presets;
     for (const fs::path& file : ostravelle::util::ListFilesWithExtension(folder, format.mExtension)) {
         SavedPreset preset;
         std::string error;
@@ -96,6 +102,7 @@ std::vector<SavedPreset> ScanPresetFolder(const PresetFormat& format, const fs::
 
 std::vector<SavedTarget> ScanTargetFolder(const fs::path& folder) {
     std::vector<SavedTarget> targets;
+    if (folder.empty()) return targets;
     for (const fs::path& file : ostravelle::util::ListFilesWithExtension(folder, kTargetExtension)) {
         SavedTarget target;
         std::string error;

@@ -14,8 +14,8 @@
 
 namespace alvemorne::offline {
 
-// <local application data>/Alvemorne/Presets and .../Targets; the relative Alvemorne/Presets
-// (Targets) when the framework knows no such folder. Not created here. Throws
+// <local application data>/Alvemorne/Presets and .../Targets; empty (no folder) when the
+// framework knows no absolute such folder. Not created here. Throws
 // std::system_error when the folder's name is not valid UTF-8.
 std::filesystem::path PresetFolder();
 std::filesystem::path TargetFolder();
@@ -30,7 +30,8 @@ std::filesystem::path PresetFilePath(const PresetFormat& format, const std::file
 // The safe file name of name with ".mwtarget"; no numbering. Throws as PresetFilePath.
 std::filesystem::path TargetFilePath(const std::filesystem::path& folder, std::string_view name);
 
-// Where a save of a name goes and what is there now, for the replace question.
+// Where a save of a name goes and what is there now, for the replace question. An empty folder
+// gives an empty path: there is nowhere to save.
 struct SaveDestination {
     std::filesystem::path mPath;  // what the save writes
     bool mOccupied = false;       // something (file, folder, link) is there now
@@ -48,8 +49,8 @@ SaveDestination TargetSaveDestination(const std::filesystem::path& folder, std::
 std::string TrimBlanks(std::string_view name);
 
 // Every readable preset (target) file directly in folder with the format's extension (exactly,
-// case included), sorted by RecordsBefore. Unreadable files are left out; a missing folder is
-// an empty list. Throws std::filesystem::filesystem_error when listing fails midway.
+// case included), sorted by RecordsBefore. Unreadable files are left out; a missing or empty
+// (no) folder is an empty list. Throws std::filesystem::filesystem_error when listing fails midway.
 std::vector<SavedPreset> ScanPresetFolder(const PresetFormat& format, const std::filesystem::path& folder);
 std::vector<SavedTarget> ScanTargetFolder(const std::filesystem::path& folder);
 

@@ -37,6 +37,13 @@ public:
         std::lock_guard lock(p.mStateMutex);
         p.mTargetSource = s;
     }
+    static void FailReference(Alvemorne& p, const std::string& error) {
+        {
+            std::lock_guard lock(p.mStateMutex);
+            p.mReferenceError = error;
+        }
+        p.mReferenceStatus.store(kReferenceFailed);
+    }
     // As the target loader and the reference worker hand a balance to the audio thread.
     static void HandOverLoadedTarget(Alvemorne& p, const double balance[kBandCount]) {
         p.mLoadedTarget.Write(Uniform(balance));

@@ -24,12 +24,14 @@ using alvemorne::plugin::ToolAnalysis;
 
 const char* kUsage =
     "usage: alvemorne-render [--plugin BUNDLE] [--block N] [--set \"NAME=VALUE\"]... [--learn-input]\n"
-    "                        [--reference FILE] [--state-in FILE] [--state-out FILE] INPUT OUTPUT\n"
+    "                        [--reference FILE] [--target FILE] [--state-in FILE] [--state-out FILE]\n"
+    "                        INPUT OUTPUT\n"
     "  --plugin BUNDLE    the .vst3 bundle to load (default: the one built with this tool)\n"
     "  --block N          frames per processing block (default 512)\n"
     "  --set NAME=VALUE   a parameter by its name and plain value, e.g. --set \"Amount=100\"\n"
     "  --learn-input      learn the target from the input (three seconds above the threshold)\n"
     "  --reference FILE   learn the target from a WAV, AIFF, MP3 or FLAC file before processing\n"
+    "  --target FILE      use a .mwtarget file, or a factory target by name, as the target\n"
     "  --state-in FILE    restore a saved state before processing\n"
     "  --state-out FILE   save the state after processing\n"
     "  --list             print every parameter with its range and default\n";
@@ -43,7 +45,7 @@ struct Options {
     int block = 512;
     std::vector<Setting> settings;
     bool learnInput = false, list = false;
-    std::string reference, stateIn, stateOut, input, output;
+    std::string reference, target, stateIn, stateOut, input, output;
 };
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -84,6 +86,8 @@ int ParseArgs(int argc, char** argv, Options& o) {
             o.plugin = argv[++i];
         } else if (a == "--reference" && hasValue) {
             o.reference = argv[++i];
+        } else if (a == "--target" && hasValue) {
+            o.target = argv[++i];
         } else if (a == "--state-in" && hasValue) {
             o.stateIn = argv[++i];
         } else if (a == "--state-out" && hasValue) {
@@ -173,6 +177,20 @@ bool LearnReference(Plugin& p, const std::string& path) {
     }
 }
 
+// The plug-in hands the target to its next block.
+bool LoadTarget(Plugin& p, const std::string& nameOrPath) {
+    std::vector<uint8_t> reply;
+    if (!p.SendToolMessage(plugin::kToolLoadTarget, std::vector<uint8_t>(nameOrPath.begin(), nameOrPath.end()),
+                           &reply)) {
+        std::fputs("the plug-in did not take the target\n", stderr);
+        return false;
+    }
+    if (reply.empty()) return true;
+    const std::string error(reply.begin(), reply.end());
+    std::fprintf(stderr, "could not load the target %s: %s\n", nameOrPath.c_str(), error.c_str());
+    return false;
+}
+
 void PrintCurve(const char* title, const double* v) {
     std::printf("%-16s", title);
     for (int i = 0; i < kBandCount; ++i) {
@@ -238,6 +256,7 @@ int Run(const Options& o) {
         return 1;
     }
     if (!o.reference.empty() && !LearnReference(*plug, o.reference)) return 1;
+    if (!o.target.empty() && !LoadTarget(*plug, o.target)) return 1;
     if (o.learnInput) plug->SendToolMessage(plugin::kToolLearnFromInput);
 
     std::vector<double> interleaved(static_cast<size_t>(o.block) * nc);

@@ -1,0 +1,134 @@
+// The learn menu's target operations: load a factory or user target, save the current target
+// (from the idle queue), delete a user target, suggest a name. UI thread.
+#include "Alvemorne.h"
+
+#include "Files.h"
+#include "PresetFolders.h"
+#include "ReferenceAudio.h"
+#include "Utf8.h"
+
+#include <exception>
+#include <filesystem>
+
+namespace alvemorne::plugin {
+
+namespace {
+
+constexpr const char* kLoadCaption = "Load target";
+constexpr const char* kSaveCaption = "Save target";
+constexpr const char* kDeleteCaption = "Delete target";
+constexpr const char* kCouldNotLoad = "Could not load the target: ";
+constexpr const char* kCouldNotSave = "Could not save the target: ";
+constexpr const char* kCouldNotDelete = "Could not delete the target: ";
+constexpr const char* kNoTargetFolder = "there is no folder for user targets";
+constexpr const char* kNoTargetToSave =
+    "There is no learned target to save. Learn one from the input or a reference file first.";
+constexpr const char* kDefaultTargetName = "Learned target";
+constexpr const char* kInputSource = "input";
+constexpr int kPublishedTargetTries = 100;
+
+} // namespace
+
+void Alvemorne::LoadTarget(const offline::SavedTarget& target) {
+    try {
+        LoadTargetImpl(target);
+    } catch (const std::exception& e) {
+        ShowMessage(kCouldNotLoad + std::string(e.what()), kLoadCaption, kMessageBoxOk);
+    }
+}
+
+void Alvemorne::LoadTargetImpl(const offline::SavedTarget& target) {
+    offline::SavedTarget copy = target;
+    if (!target.mFactory) {
+        // The file as it is now: it may have been edited since the menu was built.
+        std::string error;
+        if (!offline::LoadTargetFile(target.mPath, copy, error)) {
+            ShowMessage(kCouldNotLoad + error, kLoadCaption, kMessageBoxOk);
+            return;
+        }
+    }
+    {
+        std::lock_guard lock(mStateMutex);
+        mTargetSource = copy.mName;
+        mReferenceError.clear();
+    }
+    int32_t failed = kReferenceFailed;
+    mReferenceStatus.compare_exchange_strong(failed, kReferenceIdle); // a running analysis is left alone
+    CurveSnapshot::Curves curves;
+    for (int b = 0; b < kBandCount; ++b) curves.first[b] = curves.second[b] = copy.mBalance[b];
+    curves.present = true;
+    mLoadedTarget.Write(curves);
+    mLoadedTargetPending.Raise();
+}
+
+void Alvemorne::SaveTarget(const std::string& name) {
+    try {
+        SaveTargetImpl(name);
+    } catch (const std::exception& e) {
+        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
+    }
+}
+
+void Alvemorne::SaveTargetImpl(const std::string& name) {
+    const std::string trimmed = offline::TrimBlanks(name);
+    if (trimmed.empty()) return;
+    CurveSnapshot::Curves published;
+    if (!mPublishedTarget.Read(published, kPublishedTargetTries) || !published.present) {
+        ShowMessage(kNoTargetToSave, kSaveCaption, kMessageBoxOk);
+        return;
+    }
+    const std::filesystem::path folder = offline::TargetFolder();
+    if (folder.empty()) {
+        ShowMessage(kCouldNotSave + std::string(kNoTargetFolder), kSaveCaption, kMessageBoxOk);
+        return;
+    }
+    const offline::SaveDestination dest = offline::TargetSaveDestination(folder, trimmed);
+    if (dest.mOccupied) {
+        const std::string question = "A target named \"" + dest.mExistingName + "\" already exists. Replace it?";
+        if (ShowMessage(question, kSaveCaption, kMessageBoxYesNo) != kMessageBoxYes) return;
+    }
+    std::string source = GetTargetSource();
+    if (source.empty()) source = kInputSource;
+    BalanceCurve balance;
+    for (int b = 0; b < kBandCount; ++b) balance[b] = published.second[b];
+    std::string error;
+    if (!offline::WriteTargetFileAt(dest.mPath, trimmed, source, balance, error))
+        ShowMessage(kCouldNotSave + error, kSaveCaption, kMessageBoxOk);
+}
+
+void Alvemorne::DeleteTarget(const offline::SavedTarget& target) {
+    try {
+        DeleteTargetImpl(target);
+    } catch (const std::exception& e) {
+        ShowMessage(kCouldNotDelete + std::string(e.what()), kDeleteCaption, kMessageBoxOk);
+    }
+}
+
+void Alvemorne::DeleteTargetImpl(const offline::SavedTarget& target) {
+    const std::string question = "Delete the target \"" + target.mName + "\"? This cannot be undone.";
+    if (ShowMessage(question, kDeleteCaption, kMessageBoxYesNo) != kMessageBoxYes) return;
+    // The engine keeps its target and the status line its name, also when they came from here.
+    std::string error;
+    if (!ostravelle::util::RemoveFile(target.mPath, error))
+        ShowMessage(kCouldNotDelete + error, kDeleteCaption, kMessageBoxOk);
+}
+
+std::string Alvemorne::SuggestedTargetName() const {
+    try {
+        const std::string source = GetTargetSource();
+        // A source that is not UTF-8 would make a name no save accepts.
+        if (source.empty() || !IsValidUtf8(source)) return kDefaultTargetName;
+        if (IsSupportedAudioFile(source)) {
+            const std::size_t slash = source.find_last_of("/\\");
+            const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
+            const std::size_t dot = file.rfind('.');
+            return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+        }
+        return source;
+    } catch (const std::exception& e) {
+        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
+        return kDefaultTargetName;
+    }
+}
+
+} // namespace alvemorne::plugin
