@@ -18,6 +18,10 @@
 
 namespace alvemorne {
 
+using ostravelle::platform::IsValidUtf8;
+using ostravelle::platform::ReplaceInvalidUtf8;
+
+
 namespace {
 
 #ifdef _WIN32

@@ -3,6 +3,8 @@
 // No shared state; any thread may call these (never the audio thread: they all make system calls).
 #pragma once
 
+#include "Utf8.h"
+
 #include <cstddef>
 #include <filesystem>
 #include <optional>
@@ -11,9 +13,6 @@
 #include <vector>
 
 namespace ostravelle::platform {
-
-// True when bytes are well-formed UTF-8: no overlong forms, no surrogates, nothing past U+10FFFF.
-bool IsValidUtf8(std::string_view bytes);
 
 // The path named by a UTF-8 text. Throws std::system_error (illegal_byte_sequence) when the text
 // is not valid UTF-8 or holds a NUL byte, so a name can never silently mean another file.

@@ -12,6 +12,9 @@
 
 namespace alvemorne::plugin {
 
+using ostravelle::platform::IsValidUtf8;
+
+
 namespace {
 
 constexpr int kFirstParamBlock = kParamUnusedAutoGain;            // parameters 0..23: every version

@@ -12,6 +12,9 @@
 
 namespace alvemorne::plugin {
 
+using ostravelle::platform::IsValidUtf8;
+
+
 namespace {
 
 constexpr const char* kLoadCaption = "Load target";

@@ -5,6 +5,10 @@
 #include <gtest/gtest.h>
 
 namespace alvemorne {
+
+using ostravelle::platform::IsValidUtf8;
+using ostravelle::platform::ReplaceInvalidUtf8;
+
 namespace {
 
 struct ExtensionCase {

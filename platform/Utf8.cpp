@@ -2,7 +2,7 @@
 // Byte Sequences"); every byte that does not start a well-formed sequence becomes one U+FFFD.
 #include "Utf8.h"
 
-namespace alvemorne {
+namespace ostravelle::platform {
 
 namespace {
 
@@ -61,4 +61,4 @@ std::string ReplaceInvalidUtf8(std::string_view text) {
     return out;
 }
 
-} // namespace alvemorne
+} // namespace ostravelle::platform

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace alvemorne {
+namespace ostravelle::platform {
 
 // True when text is well-formed UTF-8: no stray or missing continuation bytes, no overlong
 // forms, no surrogates, nothing above U+10FFFF. Any thread; never allocates.
@@ -14,4 +14,4 @@ bool IsValidUtf8(std::string_view text) noexcept;
 // Any thread; allocates.
 std::string ReplaceInvalidUtf8(std::string_view text);
 
-} // namespace alvemorne
+} // namespace ostravelle::platform
