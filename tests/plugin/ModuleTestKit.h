@@ -2,16 +2,19 @@
 #pragma once
 
 #include "Parameters.h"
+#include "TestFiles.h"
 #include "ToolProtocol.h"
 #include "Vst3Host.h"
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstring>
 #include <memory>
 #include <random>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace alvemorne::test {
@@ -57,6 +60,46 @@ inline plugin::ToolAnalysis ReadAnalysis(vst3host::Plugin& p) {
     EXPECT_EQ(reply.size(), sizeof a);
     if (reply.size() == sizeof a) std::memcpy(&a, reply.data(), sizeof a);
     return a;
+}
+
+// The reference worker's state as the tool message reports it.
+struct ReferenceState {
+    int32_t status = -1;
+    std::string error;
+};
+
+inline ReferenceState ReadReferenceState(vst3host::Plugin& p) {
+    std::vector<uint8_t> reply;
+    ReferenceState s;
+    EXPECT_TRUE(p.SendToolMessage(plugin::kToolReferenceStatus, {}, &reply));
+    if (reply.size() >= sizeof s.status) {
+        std::memcpy(&s.status, reply.data(), sizeof s.status);
+        s.error.assign(reply.begin() + sizeof s.status, reply.end());
+    }
+    return s;
+}
+
+// Waits (at most a minute) until the reference worker is no longer running.
+inline ReferenceState WaitForReferenceWorker(vst3host::Plugin& p) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    ReferenceState s = ReadReferenceState(p);
+    while (s.status == plugin::kReferenceRunning && std::chrono::steady_clock::now() < until) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        s = ReadReferenceState(p);
+    }
+    return s;
+}
+
+// A mono 48 kHz WAV of white noise, loud enough to learn from.
+inline void WriteNoiseWav(const std::string& path, double seconds, unsigned seed) {
+    AudioData audio;
+    audio.sampleRate = 48000;
+    audio.channels = 1;
+    std::mt19937 rng(seed);
+    std::normal_distribution<double> noise(0.0, 0.1);
+    for (int i = 0; i < int(48000 * seconds); ++i) audio.interleaved.push_back(noise(rng));
+    std::string error;
+    ASSERT_TRUE(WriteWavFile(path, audio, error)) << error;
 }
 
 // Planar stereo (or mono) noise blocks.

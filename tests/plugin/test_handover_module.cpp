@@ -18,14 +18,7 @@ using namespace alvemorne::plugin;
 
 TEST(HandOverModule, AudioAndUiThreadsShareTheInstanceCleanly) {
     ScratchDirectory dir;
-    AudioData ref;
-    ref.sampleRate = 48000;
-    ref.channels = 1;
-    std::mt19937 rng(8);
-    std::normal_distribution<double> noise(0.0, 0.1);
-    for (int i = 0; i < 48000 * 3; ++i) ref.interleaved.push_back(noise(rng));
-    std::string error;
-    ASSERT_TRUE(WriteWavFile(dir.File("ref.wav"), ref, error)) << error;
+    WriteNoiseWav(dir.File("ref.wav"), 3, 8);
 
     auto p = MakeAlvemorne();
     ASSERT_TRUE(p);

@@ -317,14 +317,7 @@ namespace {
 class LearningEndsWithoutResult : public ::testing::Test {
 protected:
     void SetUp() override {
-        AudioData ref;
-        ref.sampleRate = 48000;
-        ref.channels = 1;
-        std::mt19937 rng(6);
-        std::normal_distribution<double> noise(0.0, 0.1);
-        for (int i = 0; i < 48000 * 3; ++i) ref.interleaved.push_back(noise(rng));
-        std::string error;
-        ASSERT_TRUE(WriteWavFile(dir.File("Mix.wav"), ref, error)) << error;
+        WriteNoiseWav(dir.File("Mix.wav"), 3, 6);
         p = MakeAlvemorne();
         ASSERT_TRUE(p);
         ASSERT_TRUE(p->Prepare(48000, 480, true));
@@ -337,13 +330,7 @@ protected:
     void LearnReference() {
         const std::string path = dir.File("Mix.wav");
         ASSERT_TRUE(p->SendToolMessage(kToolLearnReference, {path.begin(), path.end()}));
-        std::vector<uint8_t> reply;
-        int32_t status = kReferenceRunning;
-        while (status == kReferenceRunning) {
-            ASSERT_TRUE(p->SendToolMessage(kToolReferenceStatus, {}, &reply));
-            std::memcpy(&status, reply.data(), sizeof status);
-        }
-        ASSERT_EQ(status, kReferenceIdle);
+        ASSERT_EQ(WaitForReferenceWorker(*p).status, kReferenceIdle);
         Run(1);
     }
     void Run(int blocks) {

@@ -15,22 +15,6 @@ using namespace alvemorne;
 using namespace alvemorne::test;
 using namespace alvemorne::plugin;
 
-struct Status {
-    int32_t status = -1;
-    std::string error;
-};
-
-Status ReferenceStatus(vst3host::Plugin& p) {
-    std::vector<uint8_t> reply;
-    Status s;
-    EXPECT_TRUE(p.SendToolMessage(kToolReferenceStatus, {}, &reply));
-    if (reply.size() >= sizeof s.status) {
-        std::memcpy(&s.status, reply.data(), sizeof s.status);
-        s.error.assign(reply.begin() + sizeof s.status, reply.end());
-    }
-    return s;
-}
-
 std::string TargetSource(vst3host::Plugin& p) {
     std::vector<uint8_t> reply;
     EXPECT_TRUE(p.SendToolMessage(kToolTargetSource, {}, &reply));
@@ -39,16 +23,6 @@ std::string TargetSource(vst3host::Plugin& p) {
 
 bool StartLearning(vst3host::Plugin& p, const std::string& path) {
     return p.SendToolMessage(kToolLearnReference, std::vector<uint8_t>(path.begin(), path.end()));
-}
-
-Status WaitForWorker(vst3host::Plugin& p) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-    Status s = ReferenceStatus(p);
-    while (s.status == kReferenceRunning && std::chrono::steady_clock::now() < until) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(2));
-        s = ReferenceStatus(p);
-    }
-    return s;
 }
 
 class ModuleReferenceTest : public AudioFileTest {
@@ -68,7 +42,7 @@ protected:
 TEST_F(ModuleReferenceTest, ASuccessNamesTheFileAndTheNextBlockTakesTheCurve) {
     ASSERT_TRUE(Run("{sox} -R -n -r 44100 -c 2 {dir}/Mix.wav synth 6 pinknoise vol 0.3 treble +6 4000"));
     ASSERT_TRUE(StartLearning(*plug, Path("Mix.wav")));
-    const Status s = WaitForWorker(*plug);
+    const ReferenceState s = WaitForReferenceWorker(*plug);
     ASSERT_EQ(s.status, kReferenceIdle) << s.error;
     EXPECT_EQ(s.error, "");
     EXPECT_EQ(TargetSource(*plug), "Mix.wav");
@@ -82,7 +56,7 @@ TEST_F(ModuleReferenceTest, ASuccessNamesTheFileAndTheNextBlockTakesTheCurve) {
 TEST_F(ModuleReferenceTest, AFailureReportsTheMessageAndANewStartClearsIt) {
     WriteBytes(Path("broken.wav"), "this is not a wave file at all");
     ASSERT_TRUE(StartLearning(*plug, Path("broken.wav")));
-    Status s = WaitForWorker(*plug);
+    ReferenceState s = WaitForReferenceWorker(*plug);
     EXPECT_EQ(s.status, kReferenceFailed);
     EXPECT_EQ(s.error, "could not read broken.wav");
     ProcessOneBlock();
@@ -90,8 +64,8 @@ TEST_F(ModuleReferenceTest, AFailureReportsTheMessageAndANewStartClearsIt) {
 
     ASSERT_TRUE(Run("{sox} -R -n -r 48000 -c 1 {dir}/good.flac synth 5 pinknoise vol 0.3"));
     ASSERT_TRUE(StartLearning(*plug, Path("good.flac")));
-    EXPECT_EQ(ReferenceStatus(*plug).error, "") << "the old error is cleared at the start";
-    s = WaitForWorker(*plug);
+    EXPECT_EQ(ReadReferenceState(*plug).error, "") << "the old error is cleared at the start";
+    s = WaitForReferenceWorker(*plug);
     EXPECT_EQ(s.status, kReferenceIdle);
     EXPECT_EQ(s.error, "");
 }
@@ -100,9 +74,9 @@ TEST_F(ModuleReferenceTest, ASecondStartWhileRunningIsIgnored) {
     ASSERT_TRUE(Run("{sox} -R -n -r 48000 -c 2 {dir}/long.wav synth 120 pinknoise vol 0.3"));
     WriteBytes(Path("other.wav"), "garbage");
     ASSERT_TRUE(StartLearning(*plug, Path("long.wav")));
-    ASSERT_EQ(ReferenceStatus(*plug).status, kReferenceRunning);
+    ASSERT_EQ(ReadReferenceState(*plug).status, kReferenceRunning);
     ASSERT_TRUE(StartLearning(*plug, Path("other.wav"))); // taken, and dropped
-    const Status s = WaitForWorker(*plug);
+    const ReferenceState s = WaitForReferenceWorker(*plug);
     EXPECT_EQ(s.status, kReferenceIdle) << s.error;
     EXPECT_EQ(TargetSource(*plug), "long.wav");
 }
@@ -119,7 +93,7 @@ TEST_F(ModuleReferenceTest, OutputOfADifferentlyColouredInputComesToTheReference
     SetPlain(*p, kParamSpeed, 100);
     ASSERT_TRUE(p->Prepare(48000, 512, true));
     ASSERT_TRUE(StartLearning(*p, Path("reference.wav")));
-    ASSERT_EQ(WaitForWorker(*p).status, kReferenceIdle);
+    ASSERT_EQ(WaitForReferenceWorker(*p).status, kReferenceIdle);
 
     AudioData in;
     std::string error;
