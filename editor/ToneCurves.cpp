@@ -1,0 +1,99 @@
+// The tone display's curves.
+#include "ToneCurves.h"
+
+#include "BandTables.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+
+namespace alvemorne::editor {
+
+namespace {
+constexpr double kMaxDesignRatio = 0.45; // the engine designs nothing above 0.45 x fs
+constexpr double kMaxReadRatio = 0.49;   // curve points above this are read here
+constexpr double kMinCascadeHz = 10.0;
+} // namespace
+
+ResponseKey MakeResponseKey(const plugin::DisplayReading& r) {
+    ResponseKey k;
+    std::copy(r.bandGainDb, r.bandGainDb + kBandCount, k.bandGainDb);
+    k.sampleRate = r.sampleRate;
+    k.hpHz = r.hpOn ? r.hpHz : 0.0;
+    k.lpHz = r.lpOn ? r.lpHz : 0.0;
+    k.hpSlopeDb = r.hpSlopeDb;
+    k.lpSlopeDb = r.lpSlopeDb;
+    return k;
+}
+
+bool SameResponseKey(const ResponseKey& a, const ResponseKey& b) {
+    for (int i = 0; i < kBandCount; ++i)
+        if (!(a.bandGainDb[i] == b.bandGainDb[i])) return false;
+    return a.sampleRate == b.sampleRate && a.hpHz == b.hpHz && a.lpHz == b.lpHz && a.hpSlopeDb == b.hpSlopeDb &&
+           a.lpSlopeDb == b.lpSlopeDb;
+}
+
+void ComputeResponseDb(const ResponseKey& key, double out[kCurvePoints]) {
+    const double fs = key.sampleRate;
+    if (!(fs > 0)) { // no usable rate: nothing to design with
+        std::fill(out, out + kCurvePoints, 0.0);
+        return;
+    }
+    BiquadCoeffs sections[kBandCount + 8];
+    int count = 0;
+    for (int k = 0; k < kBandCount; ++k) {
+        const double gain = key.bandGainDb[k];
+        if (gain == 0.0 || !std::isfinite(gain) || kBandCentresHz[k] >= kMaxDesignRatio * fs) continue;
+        sections[count++] = DesignPeak(kBandCentresHz[k], gain, kBandQ, fs);
+    }
+    const auto addCascade = [&](bool highPass, double hz, double slopeDb) {
+        if (hz == 0.0) return; // off
+        const ButterworthDesign d =
+            DesignButterworthCascade(highPass, std::clamp(hz, kMinCascadeHz, kMaxDesignRatio * fs), int(slopeDb), fs);
+        for (int s = 0; s < d.count; ++s) sections[count++] = d.sections[s];
+    };
+    addCascade(true, key.hpHz, key.hpSlopeDb);
+    addCascade(false, key.lpHz, key.lpSlopeDb);
+
+    for (int i = 0; i < kCurvePoints; ++i) {
+        const UnitCirclePoint p = UnitCirclePoint::At(std::min(CurvePointHz(i), kMaxReadRatio * fs), fs);
+        double total = 0.0;
+        for (int s = 0; s < count; ++s) total += sections[s].MagnitudeDb(p);
+        out[i] = std::max(total, kResponseFloorDb);
+    }
+}
+
+bool ResponseCache::Refresh(const ResponseKey& key) {
+    if (SameResponseKey(key, mKey)) return false;
+    mKey = key;
+    ComputeResponseDb(mKey, mDb);
+    return true;
+}
+
+BiquadCoeffs DesignPreEqBand(int node, const PreEqBandValues& band, double sampleRate) {
+    const double hz = std::min(band.freqHz, kMaxDesignRatio * sampleRate);
+    if ((node == 0 || node == 3) && band.shelf) return DesignShelf(node == 3, hz, band.gainDb, band.q, sampleRate);
+    return DesignPeak(hz, band.gainDb, band.q, sampleRate);
+}
+
+double SectionDbAt(const BiquadCoeffs& c, double hz, double sampleRate) {
+    return c.MagnitudeDb(std::min(hz, kMaxReadRatio * sampleRate), sampleRate);
+}
+
+double TargetCurveDb(double hz, double tiltDbPerOct, const TargetBandValues bands[4]) {
+    double db = tiltDbPerOct * std::log2(hz / 1000.0);
+    for (int b = 0; b < 4; ++b) {
+        if (!bands[b].on) continue;
+        const double x = std::log2(hz / bands[b].freqHz);
+        db += bands[b].targetDb * std::exp(-x * x / 0.98);
+    }
+    return db;
+}
+
+double RangeEdgeTaper(double hz, double low, double high) {
+    const double lo = std::min(low, high), hi = std::max(low, high);
+    const double d = std::max({std::log2(lo / hz), std::log2(hz / hi), 0.0});
+    return d >= 1.0 / 3.0 ? 0.0 : (1.0 + std::cos(std::numbers::pi * d / (1.0 / 3.0))) / 2.0;
+}
+
+} // namespace alvemorne::editor
