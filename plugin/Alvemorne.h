@@ -3,6 +3,7 @@
 #pragma once
 
 #include "CurveSnapshot.h"
+#include "EditorTables.h"
 #include "EngineSettings.h"
 #include "IColor.h"
 #include "IPeakAvgSender.h"
@@ -48,22 +49,10 @@ inline constexpr int kMessageBoxYes = 6;
 // Shows text with caption and returns the button pressed. Set by the editor while it is open.
 using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, int type)>;
 
-// --- Accent colours: the index is the accent menu's item and the chunk's accent field ---
-struct AccentColour {
-    const char* label;
-    int red, green, blue;
-};
-inline constexpr int kAccentDawColour = 5; // follow the host track's colour; its row is the fall-back
-inline constexpr AccentColour kAccentColours[6] = {
-    {"Green", 21, 232, 121}, {"Red", 233, 21, 90},    {"Orange", 255, 122, 0},
-    {"Blue", 0, 184, 255},   {"Purple", 134, 0, 255}, {"DAW color", 21, 232, 121},
-};
-
 // --- Editor size: base 720 x 532 units, scaled by the draw scale ---
 inline constexpr int kEditorBaseWidth = 720;
 inline constexpr int kEditorBaseHeight = 532;
 inline constexpr float kEditorAspect = 1.3533834f; // 720 / 532
-inline constexpr float kWindowScales[5] = {0.75f, 1.0f, 1.25f, 1.5f, 2.0f};
 
 // What SetWindowScale asks of the editor: the window size in pixels and the draw scale.
 struct WindowScaleRequest {
