@@ -4,6 +4,7 @@
 
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
+#include "IGraphicsPlatform.h"
 #include "ToneDisplayText.h"
 
 #include <algorithm>
@@ -133,7 +134,7 @@ int ToneDisplayControl::HitRangeHandle(float x, float y) const {
 // --- Host edits ---
 
 void ToneDisplayControl::BeginEdit(int paramIdx) {
-    if (GetDelegate() && GetDelegate()->GetParam(paramIdx)) GetDelegate()->BeginInformHostOfParamChange(paramIdx);
+    if (GetDelegate()) GetDelegate()->BeginInformHostOfParamChangeFromUI(paramIdx);
 }
 
 void ToneDisplayControl::SendPlain(int paramIdx, double plain) {
@@ -143,7 +144,15 @@ void ToneDisplayControl::SendPlain(int paramIdx, double plain) {
 }
 
 void ToneDisplayControl::EndEdit(int paramIdx) {
-    if (GetDelegate() && GetDelegate()->GetParam(paramIdx)) GetDelegate()->EndInformHostOfParamChange(paramIdx);
+    if (GetDelegate()) GetDelegate()->EndInformHostOfParamChangeFromUI(paramIdx);
+}
+
+ToneDisplayControl::Clock::time_point ToneDisplayControl::Now() const {
+    // The platform's steady clock, which scripted tests move; the system's without one.
+    if (const IGraphics* g = GetUI())
+        if (const iplug::igraphics::IGraphicsPlatform* p = g->GetPlatform())
+            return Clock::time_point(std::chrono::milliseconds(p->NowMs()));
+    return Clock::now();
 }
 
 void ToneDisplayControl::ResetParam(int paramIdx) {

@@ -157,11 +157,10 @@ public:
     // The display's colours.
     static constexpr ToneDisplayPalette kPalette{};
 
-protected:
-    // The steady clock the card's hide timer reads; tests replace it.
-    virtual Clock::time_point Now() const { return Clock::now(); }
-
 private:
+    // The steady clock the card's hide timer reads.
+    Clock::time_point Now() const;
+
     struct Point {
         float x = 0, y = 0;
     };
