@@ -138,13 +138,31 @@ void ToneDisplayControl::DrawTargetCurve(IGraphics& g) {
     for (int b = 0; b < 4; ++b) bands[b] = {GetBandFreq(b), GetBandTarget(b), IsBandOn(b)};
     const double tilt = PlainValue(mTiltParam);
     const PlotGeom geom = Geom();
-    float px = 0, py = 0;
-    for (int i = 0; i < kCurvePoints; ++i) {
+    // Dotted, 3 units on and 3 off along the whole curve, as one stroke: a dotted line per pair of
+    // points would cost a draw call each.
+    g.PathClear();
+    float px = geom.PointX(0), py = geom.DbToY(TargetCurveDb(CurvePointHz(0), tilt, bands));
+    float phase = 0; // distance into the current dash period
+    for (int i = 1; i < kCurvePoints; ++i) {
         const float x = geom.PointX(i), y = geom.DbToY(TargetCurveDb(CurvePointHz(i), tilt, bands));
-        if (i > 0) g.DrawDottedLine(kPalette.targetLine, px, py, x, y, 1.f, kDash);
+        const float len = std::hypot(x - px, y - py);
+        float d = 0;
+        while (d < len) {
+            const bool on = phase < kDash;
+            const float step = std::min(len - d, (on ? kDash : 2 * kDash) - phase);
+            if (on && step > 0) {
+                const float t0 = d / len, t1 = (d + step) / len;
+                g.PathMoveTo(px + (x - px) * t0, py + (y - py) * t0);
+                g.PathLineTo(px + (x - px) * t1, py + (y - py) * t1);
+            }
+            d += step;
+            phase += step;
+            if (phase >= 2 * kDash) phase = 0;
+        }
         px = x;
         py = y;
     }
+    g.PathStroke(kPalette.targetLine, 1.f);
 }
 
 void ToneDisplayControl::DrawRange(IGraphics& g) {
