@@ -273,6 +273,58 @@ TEST(ModuleLifetime, RemovingAnInstanceDuringTheUpdateWorkersFirstWaitIsPrompt) 
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3));
 }
 
+TEST(ModuleState, ARefusedStateChangesNothingAndATakenOneSavesAStateThatRestores) {
+    // Mutated states as a host or a damaged project hands them to IComponent::setState.
+    auto p = MakeAlvemorne(), other = MakeAlvemorne();
+    ASSERT_TRUE(p && other);
+    for (int i : {kParamAmount, kParamHPFreq, kParamLPSlope, kParamPreEQ3Q}) SetPlain(*p, i, ParamTable()[i].minValue);
+    std::vector<uint8_t> tagged;
+    ASSERT_TRUE(p->GetState(tagged));
+    std::vector<uint8_t> plain; // the parameter block without the tag, then the host bypass
+    for (int i = 0; i < kNumParams; ++i) {
+        const double v = ParamTable()[i].maxValue;
+        const auto* b = reinterpret_cast<const uint8_t*>(&v);
+        plain.insert(plain.end(), b, b + sizeof v);
+    }
+    plain.insert(plain.end(), 4, 0);
+    ASSERT_TRUE(other->SetState(plain)) << "the plain block itself is taken";
+
+    std::mt19937 rng(2024);
+    int refused = 0, taken = 0;
+    for (int n = 0; n < 600; ++n) {
+        std::vector<uint8_t> m = n % 2 ? plain : tagged;
+        switch (n % 6 / 2) {
+        case 0: m.resize(std::uniform_int_distribution<size_t>(0, m.size() - 1)(rng)); break;
+        case 1:
+            for (int k = 0; k < 3; ++k) m[std::uniform_int_distribution<size_t>(0, m.size() - 1)(rng)] ^= uint8_t(rng());
+            break;
+        case 2: {
+            const double nan = std::numeric_limits<double>::quiet_NaN();
+            const size_t at = std::uniform_int_distribution<size_t>(0, m.size() - 8)(rng);
+            std::memcpy(m.data() + at, &nan, sizeof nan);
+            break;
+        }
+        }
+        std::vector<uint8_t> before, after;
+        ASSERT_TRUE(p->GetState(before));
+        if (!p->SetState(m)) {
+            ++refused;
+            ASSERT_TRUE(p->GetState(after));
+            ASSERT_EQ(after, before) << "mutation " << n << " was refused but changed the state";
+            continue;
+        }
+        ++taken;
+        std::vector<uint8_t> saved, again;
+        ASSERT_TRUE(p->GetState(saved));
+        ASSERT_TRUE(other->SetState(saved)) << "the save after mutation " << n << " does not restore";
+        ASSERT_TRUE(other->GetState(again));
+        ASSERT_EQ(again, saved) << "mutation " << n;
+        ASSERT_TRUE(p->SetState(tagged));
+    }
+    EXPECT_GT(refused, 100);
+    EXPECT_GT(taken, 100);
+}
+
 TEST(ModuleRealTime, NothingAllocatesInsideProcess) {
     auto p = MakeAlvemorne();
     ASSERT_TRUE(p);
