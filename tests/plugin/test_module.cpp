@@ -13,6 +13,7 @@
 #include <chrono>
 #include <cstdlib>
 #include <limits>
+#include <optional>
 #include <xmmintrin.h>
 
 namespace {
@@ -84,6 +85,55 @@ TEST(Module, ParameterInfoFollowsTheTable) {
     EXPECT_TRUE(bypass.IsBypass());
     EXPECT_GE(bypass.id, uint32_t(kNumParams)) << "outside the plug-in's own IDs";
     EXPECT_EQ(p->ValueText(kParamHPSlope, p->ToNormalized(kParamHPSlope, 3)), "24 dB/oct");
+}
+
+TEST(ModuleParameterValues, ATypedTextMeansWhatItSays) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    const struct {
+        int param;
+        const char* text;
+        double plain; // NaN: refused
+    } cases[] = {
+        {kParamHPSlope, "12", 1},  {kParamHPSlope, "24", 3},         {kParamHPSlope, "6", 0},
+        {kParamHPSlope, "18", 2},  {kParamHPSlope, "36", 4},         {kParamLPSlope, "48", 5},
+        {kParamLPSlope, " 12 ", 1}, {kParamLPSlope, "12 dB/oct", 1}, {kParamLPSlope, "3", 3}, // not a slope: an index
+        {kParamHPOn, "on", 1},     {kParamHPOn, "off", 0},           {kParamAmount, "73", 73},
+        {kParamOutput, "-3.5 dB", -3.5}, {kParamLPFreq, "20000", 20000}, {kParamHPSlope, "12 dB", std::nan("")},
+    };
+    for (const auto& c : cases) {
+        const std::optional<double> n = p->NormalizedFromText(uint32_t(c.param), c.text);
+        const std::string what = ParamTable()[c.param].name + " \"" + c.text + "\"";
+        if (std::isnan(c.plain)) {
+            EXPECT_FALSE(n) << what;
+            continue;
+        }
+        ASSERT_TRUE(n) << what;
+        EXPECT_EQ(p->ToPlain(uint32_t(c.param), *n), c.plain) << what;
+    }
+}
+
+TEST(ModuleParameterValues, PlainValuesAreWhatTheParameterHolds) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    const struct {
+        int param;
+        double normalized, plain;
+    } cases[] = {
+        {kParamHPOn, 0.3, 0},          {kParamHPOn, 0.6, 1},          {kParamBypass, 0.49, 0},
+        {kParamHPSlope, 0.29, 1},      {kParamHPSlope, 0.3, 2},       {kParamLPSlope, 0.95, 5},
+        {kParamLPFreq, 1, 20000},      {kParamLPFreq, 0, 1000},       {kParamHPFreq, 1, 1000},
+        {kParamRangeHigh, 1, 20000},   {kParamRangeLow, 0, 20},       {kParamPreEQ1Q, 1, 10},
+        {kParamPreEQ4Q, 0, 0.3},       {kParamAirFreq, 1, 16000},     {kParamOutput, 1, 24},
+        {kParamAnalysisThreshold, 1, -10},
+    };
+    for (const auto& c : cases) {
+        const std::string what = ParamTable()[c.param].name + " at " + std::to_string(c.normalized);
+        EXPECT_EQ(p->ToPlain(uint32_t(c.param), c.normalized), c.plain) << what;
+        ASSERT_TRUE(p->SetNormalized(uint32_t(c.param), c.normalized));
+        EXPECT_EQ(p->ToPlain(uint32_t(c.param), p->GetNormalized(uint32_t(c.param))), c.plain)
+            << what << ": the value the parameter took";
+    }
 }
 
 template <typename T>
