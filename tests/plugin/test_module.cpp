@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <limits>
@@ -175,6 +176,43 @@ TYPED_TEST(ModuleProcessing, HostBypassPassesTheInputUnchanged) {
         ASSERT_TRUE(b.Run(*p));
         for (int c = 0; c < 2; ++c)
             for (int n = 0; n < 256; ++n) ASSERT_EQ(b.out[c][n], b.in[c][n]);
+    }
+}
+
+TYPED_TEST(ModuleProcessing, OutputSilenceFlagsFollowTheOutput) {
+    using T = TypeParam;
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    SetPlain(*p, kParamAmount, 100);
+    ASSERT_TRUE(p->Prepare(48000, 480, std::is_same_v<T, double>));
+    Blocks<T> b(2, 480);
+    const auto check = [&](const char* what) {
+        for (int c = 0; c < 2; ++c) {
+            const bool zero = std::all_of(b.out[c].begin(), b.out[c].end(), [](T x) { return x == T(0); });
+            ASSERT_EQ(bool(p->OutputSilenceFlags() & (uint64_t(1) << c)), zero) << what << ", channel " << c;
+        }
+    };
+    p->SetInputSilenceFlags(0b11);
+    ASSERT_TRUE(b.Run(*p));
+    check("silent input");
+    EXPECT_EQ(p->OutputSilenceFlags(), 0b11u) << "a silent input gives a silent output";
+    std::mt19937 rng(8);
+    p->SetInputSilenceFlags(0);
+    for (int i = 0; i < 50; ++i) {
+        b.Noise(rng, 0.1);
+        ASSERT_TRUE(b.Run(*p));
+        check("noise");
+    }
+    // Silence again: the flags follow the filters' tails. In single precision the tails end in
+    // exact zeros; in double precision they settle a little above the smallest normal number.
+    for (auto& ch : b.in) std::fill(ch.begin(), ch.end(), T(0));
+    p->SetInputSilenceFlags(0b11);
+    for (int i = 0; i < 1000; ++i) {
+        ASSERT_TRUE(b.Run(*p));
+        check("the tail");
+    }
+    if constexpr (std::is_same_v<T, float>) {
+        EXPECT_EQ(p->OutputSilenceFlags(), 0b11u) << "silent after ten seconds";
     }
 }
 
