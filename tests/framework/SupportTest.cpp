@@ -47,6 +47,11 @@ TEST(AppSupportPath, FollowsXdgDataHomeOrTheHomeFolder) {
         ScopedEnv xdg("XDG_DATA_HOME", nullptr);
         EXPECT_EQ(iplug::AppSupportPath(), "/home/someone/.local/share");
     }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data/caf\xE9");
+        EXPECT_EQ(iplug::AppSupportPath(), "/home/someone/.local/share")
+            << "an XDG_DATA_HOME that is not UTF-8 names no folder the program can use";
+    }
 }
 
 TEST(AppSupportPath, WithoutHomeUsesTheAccountsHome) {

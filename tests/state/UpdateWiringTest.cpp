@@ -94,6 +94,15 @@ TEST_F(UpdateWiring, TheMarkerInTheDataFolderSwitchesTheCheckOff) {
     EXPECT_FALSE(plug->GetUpdateCheck()->Available());
 }
 
+TEST_F(UpdateWiring, ADataHomeThatIsNotUtf8FallsBackToTheHomeFolder) {
+    // The same folder as the presets use: the one rule of the platform layer.
+    const std::string notUtf8 = mHome.Path() + "/caf\xE9";
+    ScopedEnv xdg("XDG_DATA_HOME", notUtf8.c_str());
+    WriteCache(fs::path(mHome.Path()) / ".local" / "share" / "Ostravelle" / "Shared", Feed("alvemorne", "0.9.23"));
+    auto plug = MakePlug();
+    EXPECT_TRUE(plug->GetUpdateCheck()->Available());
+}
+
 TEST_F(UpdateWiring, TheFeedAddressIsTheSitesUnlessTheEnvironmentNamesOne) {
     EXPECT_EQ(MakePlug()->GetUpdateCheck()->FeedUrl(), std::string(ostravelle::updates::kUpdateSiteUrl) + "/updates.json");
     ScopedEnv url("OSTRAVELLE_UPDATES_URL", "http://127.0.0.1:9/feed.json");
