@@ -13,6 +13,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdlib>
+#include <iterator>
 #include <limits>
 #include <optional>
 #include <xmmintrin.h>
@@ -61,31 +62,131 @@ TEST(Module, BusesAreExactlyMonoAndStereo) {
     }
 }
 
-TEST(Module, ParameterInfoFollowsTheTable) {
+// The 56 parameters as the product defines them, written out here on their own, apart from the
+// product's table: what a host must see.
+enum class Kind { Number, Frequency, Switch, List };
+enum class Shape { Linear, Exp };
+struct ParamRow {
+    const char* name;
+    Kind kind;
+    double defaultValue, minValue, maxValue;
+    const char* units;
+    const char* defaultText; // shows the step: no decimals for 1, one for 0.5 and 0.1, two for 0.01
+    Shape shape = Shape::Linear;
+    bool canAutomate = true;
+};
+
+constexpr ParamRow Num(const char* n, double d, double lo, double hi, const char* u, const char* t) {
+    return {n, Kind::Number, d, lo, hi, u, t};
+}
+constexpr ParamRow Freq(const char* n, double d, double lo, double hi, const char* t) {
+    return {n, Kind::Frequency, d, lo, hi, "Hz", t, Shape::Exp};
+}
+constexpr ParamRow Q(const char* n, double d, const char* t) {
+    return {n, Kind::Number, d, 0.3, 10, "", t, Shape::Exp};
+}
+constexpr ParamRow Sw(const char* n, bool on) { return {n, Kind::Switch, on ? 1.0 : 0.0, 0, 1, "", on ? "on" : "off"}; }
+constexpr ParamRow Slope(const char* n) { return {n, Kind::List, 1, 0, 5, "", "12 dB/oct"}; }
+constexpr ParamRow Fixed(ParamRow r) {
+    r.canAutomate = false;
+    return r;
+}
+
+constexpr ParamRow kParamRows[] = {
+    Num("Amount", 50, 0, 100, "%", "50"),
+    Num("Speed", 50, 0, 100, "%", "50"),
+    Num("Analysis Threshold", -40, -70, -10, "dB", "-40.0"),
+    Num("Max Boost", 6, 0, 12, "dB", "6.0"),
+    Num("Max Cut", 9, 0, 18, "dB", "9.0"),
+    Num("Low Target", 0, -18, 18, "dB", "0.0"),
+    Freq("Low Freq", 120, 60, 300, "120.0"),
+    Sw("Low On", true),
+    Num("Body Target", 0, -18, 18, "dB", "0.0"),
+    Freq("Body Freq", 300, 150, 800, "300.0"),
+    Sw("Body On", true),
+    Num("Presence Target", 0, -18, 18, "dB", "0.0"),
+    Freq("Presence Freq", 3000, 1000, 6000, "3000.0"),
+    Sw("Presence On", true),
+    Num("Air Target", 0, -18, 18, "dB", "0.0"),
+    Freq("Air Freq", 10000, 6000, 16000, "10000.0"),
+    Sw("Air On", true),
+    Freq("HP Freq", 20, 20, 1000, "20.0"),
+    Sw("HP On", true),
+    Freq("LP Freq", 20000, 1000, 20000, "20000.0"),
+    Sw("LP On", true),
+    Num("Output", 0, -24, 24, "dB", "0.0"),
+    Sw("Bypass", false),
+    Num("Tilt", 0, -6, 6, "dB/oct", "0.0"),
+    Fixed(Sw("Unused (was Auto Gain)", false)),
+    Freq("Range Low", 20, 20, 20000, "20.0"),
+    Freq("Range High", 20000, 20, 20000, "20000.0"),
+    Num("Pre-EQ 1 Gain", 0, -12, 12, "dB", "0.0"),
+    Freq("Pre-EQ 1 Freq", 100, 20, 20000, "100.0"),
+    Q("Pre-EQ 1 Q", 0.707, "0.71"),
+    Sw("Pre-EQ 1 On", true),
+    Num("Pre-EQ 2 Gain", 0, -12, 12, "dB", "0.0"),
+    Freq("Pre-EQ 2 Freq", 400, 20, 20000, "400.0"),
+    Q("Pre-EQ 2 Q", 1, "1.00"),
+    Sw("Pre-EQ 2 On", true),
+    Num("Pre-EQ 3 Gain", 0, -12, 12, "dB", "0.0"),
+    Freq("Pre-EQ 3 Freq", 2500, 20, 20000, "2500.0"),
+    Q("Pre-EQ 3 Q", 1, "1.00"),
+    Sw("Pre-EQ 3 On", true),
+    Num("Pre-EQ 4 Gain", 0, -12, 12, "dB", "0.0"),
+    Freq("Pre-EQ 4 Freq", 8000, 20, 20000, "8000.0"),
+    Q("Pre-EQ 4 Q", 0.707, "0.71"),
+    Sw("Pre-EQ 4 On", true),
+    Sw("Pre-EQ 1 Shelf", true),
+    Sw("Pre-EQ 4 Shelf", true),
+    Fixed(Num("Pre-EQ Respect", 50, 0, 100, "%", "50")),
+    Num("Low Max Boost", 100, 0, 100, "%", "100"),
+    Num("Low Max Cut", 100, 0, 100, "%", "100"),
+    Num("Body Max Boost", 100, 0, 100, "%", "100"),
+    Num("Body Max Cut", 100, 0, 100, "%", "100"),
+    Num("Presence Max Boost", 100, 0, 100, "%", "100"),
+    Num("Presence Max Cut", 100, 0, 100, "%", "100"),
+    Num("Air Max Boost", 100, 0, 100, "%", "100"),
+    Num("Air Max Cut", 100, 0, 100, "%", "100"),
+    Slope("HP Slope"),
+    Slope("LP Slope"),
+};
+static_assert(std::size(kParamRows) == 56);
+
+TEST(Module, ParameterInfoIsTheProductsParameterTable) {
     auto p = MakeAlvemorne();
     ASSERT_TRUE(p);
-    const auto& table = ParamTable();
-    ASSERT_EQ(p->ParameterCount(), kNumParams + 1) << "the 56 parameters and the host bypass";
-    for (int i = 0; i < kNumParams; ++i) {
+    ASSERT_EQ(p->ParameterCount(), 56 + 1) << "the 56 parameters and the host bypass";
+    const char* const slopes[] = {"6 dB/oct", "12 dB/oct", "18 dB/oct", "24 dB/oct", "36 dB/oct", "48 dB/oct"};
+    for (int i = 0; i < 56; ++i) {
+        const ParamRow& r = kParamRows[i];
         const ParameterInfo info = p->GetParameterInfo(i);
-        const ParamSpec& s = table[i];
-        SCOPED_TRACE(s.name);
+        SCOPED_TRACE(r.name);
         EXPECT_EQ(info.id, uint32_t(i)) << "IDs are the indices";
-        EXPECT_EQ(info.title, s.name);
-        EXPECT_EQ(info.units, s.kind == ParamKind::Frequency ? "Hz" : s.label);
-        EXPECT_NEAR(p->ToPlain(info.id, 0), s.minValue, 1e-9);
-        EXPECT_NEAR(p->ToPlain(info.id, 1), s.maxValue, 1e-9);
-        EXPECT_NEAR(p->ToPlain(info.id, info.defaultNormalized), s.defaultValue, 1e-9 * std::max(1.0, s.maxValue));
-        const int steps = s.kind == ParamKind::Switch ? 1 : s.kind == ParamKind::List ? 5 : 0;
-        EXPECT_EQ(info.stepCount, steps);
-        EXPECT_EQ(info.CanAutomate(), s.canAutomate);
-        EXPECT_EQ(info.IsList(), s.kind == ParamKind::List);
+        EXPECT_EQ(info.title, r.name);
+        EXPECT_EQ(info.units, r.units);
+        EXPECT_EQ(p->ToPlain(info.id, 0), r.minValue);
+        EXPECT_EQ(p->ToPlain(info.id, 1), r.maxValue);
+        EXPECT_NEAR(p->ToPlain(info.id, info.defaultNormalized), r.defaultValue, 1e-9 * std::max(1.0, r.maxValue));
+        EXPECT_EQ(p->ValueText(info.id, info.defaultNormalized), r.defaultText);
+        if (r.kind == Kind::Number || r.kind == Kind::Frequency) {
+            const double middle = r.shape == Shape::Exp ? std::sqrt(r.minValue * r.maxValue) : (r.minValue + r.maxValue) / 2;
+            EXPECT_NEAR(p->ToPlain(info.id, 0.5), middle, 1e-9 * std::fabs(r.maxValue - r.minValue)) << "the shape";
+        }
+        EXPECT_EQ(info.stepCount, r.kind == Kind::Switch ? 1 : r.kind == Kind::List ? 5 : 0);
+        EXPECT_EQ(info.CanAutomate(), r.canAutomate);
+        EXPECT_EQ(info.IsList(), r.kind == Kind::List);
         EXPECT_FALSE(info.IsBypass());
+        if (r.kind == Kind::Switch) {
+            EXPECT_EQ(p->ValueText(info.id, 0), "off");
+            EXPECT_EQ(p->ValueText(info.id, 1), "on");
+        }
+        if (r.kind == Kind::List) {
+            for (int k = 0; k < 6; ++k) EXPECT_EQ(p->ValueText(info.id, k / 5.0), slopes[k]) << "entry " << k;
+        }
     }
-    const ParameterInfo bypass = p->GetParameterInfo(kNumParams);
+    const ParameterInfo bypass = p->GetParameterInfo(56);
     EXPECT_TRUE(bypass.IsBypass());
-    EXPECT_GE(bypass.id, uint32_t(kNumParams)) << "outside the plug-in's own IDs";
-    EXPECT_EQ(p->ValueText(kParamHPSlope, p->ToNormalized(kParamHPSlope, 3)), "24 dB/oct");
+    EXPECT_GE(bypass.id, 56u) << "outside the plug-in's own IDs";
 }
 
 TEST(ModuleParameterValues, ATypedTextMeansWhatItSays) {
