@@ -514,6 +514,185 @@ TEST(ModuleState, ARefusedStateChangesNothingAndATakenOneSavesAStateThatRestores
     EXPECT_GT(taken, 100);
 }
 
+// --- The plug-in's own Bypass (not the host's) ---
+
+TEST(ModuleOwnBypass, OutputsEqualInputsSampleForSample) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    SetPlain(*p, kParamAmount, 100);
+    SetPlain(*p, kParamOutput, 12); // would change every sample if the engine ran
+    SetPlain(*p, kParamPreEQ2Gain, 6);
+    ASSERT_TRUE(p->Prepare(48000, 480, true));
+    std::mt19937 rng(21);
+    Blocks<double> b(2, 480);
+    for (int i = 0; i < 20; ++i) {
+        b.Noise(rng, 0.1);
+        ASSERT_TRUE(b.Run(*p));
+    }
+    p->QueueParameterChange(kParamBypass, 1.0);
+    for (int i = 0; i < 20; ++i) {
+        b.Noise(rng, 0.3);
+        ASSERT_TRUE(b.Run(*p));
+        ASSERT_EQ(b.out, b.in) << "block " << i;
+    }
+}
+
+TEST(ModuleOwnBypass, LearningRunningThenEndsWithoutAResult) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    ASSERT_TRUE(p->Prepare(48000, 480, true));
+    std::mt19937 rng(22);
+    Blocks<double> b(2, 480);
+    const auto run = [&](int blocks) {
+        for (int i = 0; i < blocks; ++i) {
+            b.Noise(rng, 0.1);
+            ASSERT_TRUE(b.Run(*p));
+        }
+    };
+    ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
+    run(100); // a second of the three learning needs
+    ASSERT_TRUE(ReadAnalysis(*p).learning);
+    p->QueueParameterChange(kParamBypass, 1.0);
+    run(1);
+    const ToolAnalysis a = ReadAnalysis(*p);
+    EXPECT_FALSE(a.learning) << "bypass ends learning";
+    EXPECT_FALSE(a.targetPresent) << "without a result: the target stays balanced";
+    p->QueueParameterChange(kParamBypass, 0.0);
+    run(400); // far beyond three seconds: nothing resumes
+    EXPECT_FALSE(ReadAnalysis(*p).learning);
+    EXPECT_FALSE(ReadAnalysis(*p).targetPresent);
+}
+
+TEST(ModuleOwnBypass, ALearningRequestMadeWhileBypassedIsDropped) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    SetPlain(*p, kParamBypass, 1);
+    ASSERT_TRUE(p->Prepare(48000, 480, true));
+    std::mt19937 rng(23);
+    Blocks<double> b(2, 480);
+    ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
+    for (int i = 0; i < 5; ++i) {
+        b.Noise(rng, 0.1);
+        ASSERT_TRUE(b.Run(*p));
+        ASSERT_FALSE(ReadAnalysis(*p).learning);
+    }
+    p->QueueParameterChange(kParamBypass, 0.0);
+    for (int i = 0; i < 400; ++i) {
+        b.Noise(rng, 0.1);
+        ASSERT_TRUE(b.Run(*p));
+        ASSERT_FALSE(ReadAnalysis(*p).learning) << "the request was not kept for later, block " << i;
+    }
+    EXPECT_FALSE(ReadAnalysis(*p).targetPresent);
+}
+
+// --- Odd channel counts and changes that cancel ---
+
+TEST(ModuleChannels, FewerInputsThanOutputsRunTheEngineOnTheInputsAndCopyTheFirstOutput) {
+    auto stereo = MakeAlvemorne(2), mono = MakeAlvemorne(1);
+    ASSERT_TRUE(stereo && mono);
+    for (auto* p : {stereo.get(), mono.get()}) {
+        SetPlain(*p, kParamAmount, 100);
+        SetPlain(*p, kParamPreEQ2Gain, 5);
+        ASSERT_TRUE(p->Prepare(48000, 480, true));
+    }
+    stereo->SetProcessInputChannels(1); // a host that connects one channel of the stereo input
+    std::mt19937 rng(24);
+    Blocks<double> s(2, 480), m(1, 480);
+    for (int i = 0; i < 100; ++i) {
+        s.Noise(rng, 0.1);
+        m.in[0] = s.in[0];
+        ASSERT_TRUE(s.Run(*stereo));
+        ASSERT_TRUE(m.Run(*mono));
+        ASSERT_EQ(s.out[0], m.out[0]) << "the engine ran on the one input, block " << i;
+        ASSERT_EQ(s.out[1], s.out[0]) << "the second output copies the first, block " << i;
+    }
+}
+
+TEST(ModuleChannels, NoInputGivesSilence) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    SetPlain(*p, kParamOutput, 12);
+    ASSERT_TRUE(p->Prepare(48000, 480, true));
+    p->SetProcessInputChannels(0);
+    std::mt19937 rng(25);
+    Blocks<double> b(2, 480);
+    for (int i = 0; i < 10; ++i) {
+        b.Noise(rng, 0.3); // not connected: never read
+        for (auto& ch : b.out) std::fill(ch.begin(), ch.end(), 0.5);
+        ASSERT_TRUE(b.Run(*p));
+        for (const auto& ch : b.out)
+            ASSERT_TRUE(std::all_of(ch.begin(), ch.end(), [](double x) { return x == 0; })) << "block " << i;
+        ASSERT_EQ(p->OutputSilenceFlags(), 0b11u);
+    }
+}
+
+TEST(ModuleSnapshot, TwoChangesThatCancelWithinABlockChangeNothing) {
+    // Both instances glide towards the same settings; one also receives, mid-glide, changes that
+    // end where they started. Its output stays the other's, bit for bit.
+    auto p = MakeAlvemorne(), twin = MakeAlvemorne();
+    ASSERT_TRUE(p && twin);
+    for (auto* q : {p.get(), twin.get()}) {
+        SetPlain(*q, kParamAmount, 100);
+        ASSERT_TRUE(q->Prepare(48000, 480, true));
+    }
+    std::mt19937 rng(26);
+    Blocks<double> a(2, 480), b(2, 480);
+    for (int i = 0; i < 60; ++i) {
+        a.Noise(rng, 0.1);
+        b.in = a.in;
+        for (auto* q : {p.get(), twin.get()}) {
+            if (i == 10) {
+                q->QueueParameterChange(kParamHPFreq, q->ToNormalized(kParamHPFreq, 150));
+                q->QueueParameterChange(kParamPreEQ1Shelf, 0.0);
+            }
+        }
+        if (i == 12) {
+            const double hp = p->ToNormalized(kParamHPFreq, 150);
+            p->QueueParameterChange(kParamHPFreq, p->ToNormalized(kParamHPFreq, 400), 0);
+            p->QueueParameterChange(kParamHPFreq, hp, 300);
+            p->QueueParameterChange(kParamPreEQ1Shelf, 1.0, 0);
+            p->QueueParameterChange(kParamPreEQ1Shelf, 0.0, 200);
+            p->QueueParameterChange(kParamAmount, p->ToNormalized(kParamAmount, 40), 10);
+            p->QueueParameterChange(kParamAmount, p->ToNormalized(kParamAmount, 100), 400);
+        }
+        ASSERT_TRUE(a.Run(*p));
+        ASSERT_TRUE(b.Run(*twin));
+        ASSERT_EQ(a.out, b.out) << "block " << i;
+    }
+}
+
+// --- The host's bypass in the state chunk ---
+
+TEST(ModuleState, TheHostBypassIsWrittenInEachOfItsFieldsAndRestored) {
+    auto p = MakeAlvemorne();
+    ASSERT_TRUE(p);
+    const uint32_t hostBypass = p->GetParameterInfo(kNumParams).id;
+    ASSERT_TRUE(p->SetNormalized(hostBypass, 1));
+    std::vector<uint8_t> state;
+    ASSERT_TRUE(p->GetState(state));
+    const auto int32At = [&](size_t at) {
+        int32_t v = 0;
+        EXPECT_LE(at + 4, state.size());
+        if (at + 4 <= state.size()) std::memcpy(&v, state.data() + at, 4);
+        return v;
+    };
+    // A fresh instance: no source text and no preset name (n = m = 0).
+    ASSERT_EQ(state.size(), 696u + 4u) << "the version 7 chunk and the host's trailing flag";
+    EXPECT_EQ(int32At(412), 1) << "after the second curve";
+    EXPECT_EQ(int32At(676), 1) << "after parameters 24..55";
+    EXPECT_EQ(int32At(688), 1) << "after the modified flag";
+    EXPECT_EQ(int32At(696), 1) << "the host's own flag after the chunk";
+
+    auto q = MakeAlvemorne();
+    ASSERT_TRUE(q);
+    ASSERT_TRUE(q->SetState(state));
+    EXPECT_EQ(q->GetNormalized(hostBypass), 1) << "restored from the trailing flag";
+    std::vector<uint8_t> off = state;
+    std::memset(off.data() + 696, 0, 4); // the fields inside the chunk say 1, the host's flag 0
+    ASSERT_TRUE(q->SetState(off));
+    EXPECT_EQ(q->GetNormalized(hostBypass), 0) << "the fields inside the chunk are skipped";
+}
+
 TEST(ModuleRealTime, NothingAllocatesInsideProcess) {
     auto p = MakeAlvemorne();
     ASSERT_TRUE(p);
