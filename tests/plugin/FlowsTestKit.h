@@ -39,14 +39,12 @@ protected:
     // One idle tick after a block.
     void Tick();
 
-    fs::path PresetsDir() const { return fs::path(mScratch.Path()) / "Alvemorne" / "Presets"; }
-    fs::path TargetsDir() const { return fs::path(mScratch.Path()) / "Alvemorne" / "Targets"; }
+    fs::path PresetsDir() const { return mData.Presets(); }
+    fs::path TargetsDir() const { return mData.Targets(); }
     static std::string ReadText(const fs::path& file);
     static void WriteText(const fs::path& file, const std::string& text);
 
-    alvemorne::test::ScratchDirectory mScratch;
-    std::string mOldXdg;
-    bool mHadXdg = false;
+    alvemorne::test::TempDataHome mData;
     std::unique_ptr<Alvemorne> mPlug;
     std::vector<ShownBox> mShown;
     int mAnswer = 0;

@@ -106,17 +106,12 @@ std::vector<uint8_t> State(Plugin& p) {
     return bytes;
 }
 
-std::vector<uint8_t> FileBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
-
 std::vector<uint8_t> Text(const std::string& s) { return {s.begin(), s.end()}; }
 
 struct GoldenCase {
     const char* name;
     Setup setup;
-    std::function<void(Plugin&, const Setup&, Record&, const test::ScratchDirectory&)> run;
+    std::function<void(Plugin&, const Setup&, Record&, const test::TempDataHome&)> run;
 };
 
 template <typename T>
@@ -128,12 +123,12 @@ void Plain(Plugin& p, const Setup& s, Record& r, int blocks) {
 
 const GoldenCase kCases[] = {
     {"defaults", {2, 48000, 512, true},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory&) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome&) {
          Plain<double>(p, s, r, 140);
          r.Bytes("state", State(p));
      }},
     {"shaped-44k1-float", {2, 44100, 441, false},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory&) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome&) {
          Noise noise[2] = {Noise(3), Noise(4)};
          int segment = 0;
          // Automation arrives through the queue in the middle of the run.
@@ -145,7 +140,7 @@ const GoldenCase kCases[] = {
          r.Bytes("state", State(p));
      }},
     {"learned-from-input-mono", {1, 48000, 256, true},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory&) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome&) {
          Noise noise[2] = {Noise(5), Noise(6)};
          int segment = 0;
          RenderBlocks<double>(p, s, noise, 20, r, segment);
@@ -155,7 +150,7 @@ const GoldenCase kCases[] = {
          r.Bytes("state", State(p));
      }},
     {"factory-target-96k", {2, 96000, 128, true},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory&) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome&) {
          std::vector<uint8_t> reply;
          ASSERT_TRUE(p.SendToolMessage(kToolLoadTarget, Text("Male speech"), &reply));
          ASSERT_TRUE(reply.empty()) << std::string(reply.begin(), reply.end());
@@ -163,7 +158,7 @@ const GoldenCase kCases[] = {
          r.Bytes("state", State(p));
      }},
     {"reference-file", {2, 48000, 1024, true},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory& dir) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome& dir) {
          test::AudioData audio;
          audio.sampleRate = 44100;
          audio.channels = 2;
@@ -182,7 +177,7 @@ const GoldenCase kCases[] = {
          r.Bytes("state", State(p));
      }},
     {"restored-and-saved-preset", {2, 48000, 512, true},
-     [](Plugin& p, const Setup& s, Record& r, const test::ScratchDirectory& dir) {
+     [](Plugin& p, const Setup& s, Record& r, const test::TempDataHome& dir) {
          ASSERT_TRUE(p.SendToolMessage(kToolLoadTarget, Text("Female vocals rock")));
          Plain<double>(p, s, r, 10);
          const std::vector<uint8_t> saved = State(p);
@@ -192,8 +187,7 @@ const GoldenCase kCases[] = {
          ASSERT_TRUE(q->SetState(saved));
          ASSERT_TRUE(q->Prepare(s.sampleRate, s.block, s.doublePrecision));
          ASSERT_TRUE(q->SendToolMessage(kToolSavePreset, Text("Golden \xC3\xA9t\xC3\xA9")));
-         r.Bytes("preset-file", FileBytes(fs::path(dir.Path()) / "Alvemorne" / "Presets" /
-                                          "Golden \xC3\xA9t\xC3\xA9.mwpreset"));
+         r.Bytes("preset-file", Text(test::ReadBytes(dir.Presets() / "Golden \xC3\xA9t\xC3\xA9.mwpreset")));
          Noise noise[2] = {Noise(9), Noise(10)};
          int segment = 1000;
          RenderBlocks<double>(*q, s, noise, 60, r, segment);
@@ -212,23 +206,10 @@ std::vector<std::string> ReadLines(const fs::path& path) {
 
 class GoldenOutput : public ::testing::TestWithParam<GoldenCase> {
 protected:
-    void SetUp() override {
-        // User presets land in the scratch folder; the update check stays off the network.
-        mOldXdg = std::getenv("XDG_DATA_HOME") ? std::optional<std::string>(std::getenv("XDG_DATA_HOME"))
-                                               : std::nullopt;
-        setenv("XDG_DATA_HOME", mScratch.Path().c_str(), 1);
-        fs::create_directories(fs::path(mScratch.Path()) / "Ostravelle" / "Shared");
-        std::ofstream(fs::path(mScratch.Path()) / "Ostravelle" / "Shared" / "updates-off");
-    }
-    void TearDown() override {
-        if (mOldXdg)
-            setenv("XDG_DATA_HOME", mOldXdg->c_str(), 1);
-        else
-            unsetenv("XDG_DATA_HOME");
-    }
+    // User presets land in the temporary folder; the update check stays off the network.
+    void SetUp() override { mScratch.TurnUpdatesOff(); }
 
-    test::ScratchDirectory mScratch;
-    std::optional<std::string> mOldXdg;
+    test::TempDataHome mScratch;
 };
 
 TEST_P(GoldenOutput, MatchesTheGoldenByteForByte) {
