@@ -4,6 +4,7 @@
 
 #include "CurveSnapshot.h"
 #include "EngineSettings.h"
+#include "graphics/MessageBox.h"
 #include "IColor.h"
 #include "IPeakAvgSender.h"
 #include "IPlugVST3.h"
@@ -40,13 +41,6 @@ inline constexpr int kCtrlTagPresetBar = 4;
 
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();
-
-// --- Message boxes: the editor's; type and answer as the framework's ShowMessageBox has them ---
-inline constexpr int kMessageBoxOk = 0;
-inline constexpr int kMessageBoxYesNo = 4;
-inline constexpr int kMessageBoxYes = 6;
-// Shows text with caption and returns the button pressed. Set by the editor while it is open.
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, int type)>;
 
 // --- Accent colours: the index is the accent menu's item and the chunk's accent field ---
 struct AccentColour {
@@ -182,7 +176,7 @@ public:
     std::string SuggestedTargetName() const;
 
     // The editor's message box; null (no editor): nothing is shown and a question counts as No.
-    void SetMessageBoxHook(MessageBoxHook hook) { mMessageBox = std::move(hook); }
+    void SetMessageBoxHook(iplug::igraphics::MessageBoxHook hook) { mMessageBox = std::move(hook); }
 
     // Our own tools' requests (see ToolProtocol.h). UI thread.
     bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
@@ -236,7 +230,7 @@ private:
     void ComparePresetSnapshot();
 
     // --- Editor-side actions: each does nothing while no editor is open ---
-    bool EditorOpen() const { return const_cast<Alvemorne*>(this)->GetUI() != nullptr; }
+    bool EditorOpen() const { return GetUI() != nullptr; }
     // The graphics' window scale; false without an editor.
     bool EditorPlatformScale(float& scale) const;
     float EditorDrawScale() const;
@@ -315,7 +309,7 @@ private:
     GetSetMediaTrackInfoStringFn mGetSetMediaTrackInfoString = nullptr;
     GetMediaTrackInfoValueFn mGetMediaTrackInfoValue = nullptr;
     ColorFromNativeFn mColorFromNative = nullptr;
-    MessageBoxHook mMessageBox;
+    iplug::igraphics::MessageBoxHook mMessageBox;
     // The published target as a save or the status line last read it whole (UI thread).
     mutable CurveSnapshot::Curves mLastTargetCopy;
 };

@@ -12,6 +12,10 @@
 
 namespace alvemorne::plugin {
 
+using iplug::igraphics::kMessageBoxOk;
+using iplug::igraphics::kMessageBoxYes;
+using iplug::igraphics::kMessageBoxYesNo;
+
 namespace {
 
 constexpr const char* kLoadCaption = "Load preset";

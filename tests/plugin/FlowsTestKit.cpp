@@ -20,10 +20,11 @@ void FlowsTest::UseEditor(Editor editor) {
         mPlug->SetMessageBoxHook(nullptr);
         return;
     }
-    mAnswer = editor == Editor::AnswersYes ? alvemorne::plugin::kMessageBoxYes : 7; // 7: No
+    using namespace iplug::igraphics;
+    mAnswer = editor == Editor::AnswersYes ? kMessageBoxYes : kMessageBoxNo;
     mPlug->SetMessageBoxHook([this](const std::string& text, const std::string& caption, int type) {
         mShown.push_back({text, caption, type});
-        return type == alvemorne::plugin::kMessageBoxYesNo ? mAnswer : 1; // 1: OK
+        return type == kMessageBoxYesNo ? mAnswer : kMessageBoxAnswerOk;
     });
 }
 

@@ -17,6 +17,8 @@ namespace flowstest {
 
 using alvemorne::plugin::Alvemorne;
 using alvemorne::plugin::AlvemorneTestAccess;
+using iplug::igraphics::kMessageBoxOk;
+using iplug::igraphics::kMessageBoxYesNo;
 namespace fs = std::filesystem;
 
 struct ShownBox {
