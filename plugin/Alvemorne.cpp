@@ -101,7 +101,6 @@ Alvemorne::~Alvemorne() {
     if (mReferenceThread.joinable()) mReferenceThread.join();
     mUpdateCheck.reset(); // the worker keeps its own reference until it stops
     mUpdateWorker.reset(); // stops, abandons a transfer in progress and joins
-    if (mReaperHost) mReaperHost->release();
 }
 
 std::filesystem::path Alvemorne::UpdateDataFolder() {
@@ -282,8 +281,8 @@ void Alvemorne::OnReset() {
     mNonFiniteGuard.Resize(GetBlockSize(), MaxNChannels(iplug::kInput));
 }
 
-Alvemorne::Analysis Alvemorne::GetAnalysis() const {
-    Analysis a;
+PublishedAnalysis Alvemorne::GetAnalysis() const {
+    PublishedAnalysis a;
     for (int b = 0; b < kBandCount; ++b) {
         a.bandGainDb[b] = mUiBandGainDb[b].load(std::memory_order_relaxed);
         a.bandLevelDb[b] = mUiBandLevelDb[b].load(std::memory_order_relaxed);

@@ -40,13 +40,6 @@ void Alvemorne::ResetPresetTracking(bool carry) {
     mPresetSnapshotRequested.Raise();
 }
 
-float Alvemorne::CurrentWindowScale() const {
-    if (EditorOpen()) return float(int(float(kEditorBaseWidth) * EditorDrawScale())) / float(kEditorBaseWidth);
-    if (GetEditorWidth() <= 0) return 1.0f;
-    const float screen = mScreenScale > 0 ? mScreenScale : 1.0f;
-    return float(GetEditorWidth()) / (screen * float(kEditorBaseWidth));
-}
-
 bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factory) {
     int32_t tag = 0;
     if (preset.mState.size() >= sizeof tag) std::memcpy(&tag, preset.mState.data(), sizeof tag);
@@ -79,7 +72,7 @@ bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factor
 
     if (!factory && mRestoredEditorWidth > 0) {
         const float scale = float(mRestoredEditorWidth) / float(kEditorBaseWidth);
-        if (std::fabs(scale - CurrentWindowScale()) > 0.01f) SetWindowScale(scale);
+        if (std::fabs(scale - GetWindowScale()) > 0.01f) SetWindowScale(scale);
     }
     {
         std::lock_guard lock(mStateMutex);
