@@ -17,7 +17,7 @@
 #include "Parameters.h"
 #include "PresetFile.h"
 #include "ReferenceStatus.h"
-#include "StateTag.h"
+#include "StateChunkFormat.h"
 #include "TargetFile.h"
 #include "UpdateCheck.h"
 #include "UpdateWorker.h"
@@ -64,13 +64,11 @@ public:
     Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
 
     // --- State chunk (UI thread; may allocate) ---
+    // Version 7 through the one state-chunk writer (StateChunkFormat.h); false when appending a
+    // parameter value fails.
     bool SerializeState(iplug::IByteChunk& chunk) const override;
     // Position after the state, or -1 for a chunk that does not parse (then nothing changed).
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
-    // Offsets 0 to the end of parameters 24..55.
-    bool WriteStateBody(iplug::IByteChunk& chunk) const;
-    // Plain values of parameters start .. end-1 as doubles; false when an append fails.
-    bool SerializeParamRange(iplug::IByteChunk& chunk, int start, int end) const;
 
     // --- The editor's model (EditorModel.h; UI thread unless it says otherwise) ---
     iplug::IEditorDelegate& GetDelegate() override { return *this; }
@@ -182,7 +180,8 @@ private:
     // or is not finite.
     int UnserializeParamRange(const iplug::IByteChunk& chunk, int pos, int start, int end, double* values) const;
     void ApplyState(const StateRecord& record);
-    void WriteEditorSize(iplug::IByteChunk& chunk) const;
+    // The editor size a save stores, in unscaled units.
+    void EditorSizeForSave(int32_t& width, int32_t& height) const;
 
     // --- Idle work (IdleWork.cpp) ---
     void FollowHostColour();

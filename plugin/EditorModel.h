@@ -1,9 +1,11 @@
 // What the editor knows of the plug-in: the one interface its layout and controls talk through,
-// and the constants the two share (control tags, editor size, window sizes, accent colours).
+// and the constants the two share (control tags, editor size, window sizes; the accent colours
+// come with AccentColours.h).
 // Editor code includes this header and framework headers, never Alvemorne.h. Everything here
 // runs on the UI thread unless a function says otherwise; none of it on the audio thread.
 #pragma once
 
+#include "AccentColours.h"
 #include "BandTables.h"
 #include "CurveSnapshot.h"
 #include "IColor.h"
@@ -44,17 +46,6 @@ struct WindowScale {
 };
 inline constexpr WindowScale kWindowScales[5] = {
     {"Window 0.75x", 0.75f}, {"Window 1x", 1.0f}, {"Window 1.25x", 1.25f}, {"Window 1.5x", 1.5f}, {"Window 2x", 2.0f},
-};
-
-// --- Accent colours: the index is the accent menu's item and the state chunk's accent field ---
-struct AccentColour {
-    const char* label;
-    int red, green, blue;
-};
-inline constexpr int kAccentDawColour = 5; // follow the host track's colour; its row is the fall-back
-inline constexpr AccentColour kAccentColours[6] = {
-    {"Green", 21, 232, 121}, {"Red", 233, 21, 90},    {"Orange", 255, 122, 0},
-    {"Blue", 0, 184, 255},   {"Purple", 134, 0, 255}, {"DAW color", 21, 232, 121},
 };
 
 // What the audio thread published at the end of a block. Values are stored once per block
