@@ -8,6 +8,7 @@
 #include "CurveSnapshot.h"
 #include "EditorModel.h"
 #include "EngineSettings.h"
+#include "Flows.h"
 #include "HostExtensions.h"
 #include "IColor.h"
 #include "IPeakAvgSender.h"
@@ -208,15 +209,17 @@ private:
     void ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow);
 
     // --- Flow bodies; the public flows catch what they throw ---
-    void LoadUserPresetImpl(const offline::SavedPreset& entry);
     void SavePresetImpl(const std::string& name, bool askReplace);
     void LoadTargetImpl(const offline::SavedTarget& target);
     void SaveTargetImpl(const std::string& name);
-    void DeleteTargetImpl(const offline::SavedTarget& target);
     // mRestoredPresetModified := carry, snapshot dropped and asked for again.
     void ResetPresetTracking(bool carry);
     // The editor's answer, or 0 (neither OK nor Yes) without an editor.
     int ShowMessage(const std::string& text, const std::string& caption, int type) const;
+    // The flow's "Could not ..." text and the reason, with the flow's caption and an OK button.
+    void ShowFailure(const Flow& flow, const std::string& reason) const;
+    // Runs a flow's body; a std::exception from it ends the flow with ShowFailure and its text.
+    void RunFlow(const Flow& flow, const std::function<void()>& body) const;
 
     // A factory target by name, else a target file; error says why neither loaded.
     void ToolLoadTarget(const std::string& nameOrPath, std::string& error);
