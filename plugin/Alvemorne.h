@@ -5,6 +5,10 @@
 // side), PresetFlows.cpp, TargetFlows.cpp, ReferenceWorker.cpp and ToolMessages.cpp.
 #pragma once
 
+#ifdef ALVEMORNE_EDITOR_CODE
+#error "editor code reaches the plug-in through EditorModel.h only"
+#endif
+
 #include "CurveSnapshot.h"
 #include "EditorModel.h"
 #include "EngineSettings.h"
