@@ -1,8 +1,5 @@
-// The plug-in class: the one object the host creates per insert. It owns the live engine and
-// every piece of state the audio thread shares with the UI thread and the workers, and is the
-// editor's EditorModel. Its work lives in files by concern: Alvemorne.cpp (construction, the
-// audio callback), StateChunk.cpp, IdleWork.cpp, EditorSize.cpp, EditorModel.cpp (the editor's
-// side), PresetFlows.cpp, TargetFlows.cpp, ReferenceWorker.cpp and ToolMessages.cpp.
+// The plug-in class: the one object the host creates per insert, owner of the live engine and
+// of everything the audio thread shares with the UI thread and the workers; the editor's model.
 #pragma once
 
 #ifdef ALVEMORNE_EDITOR_CODE

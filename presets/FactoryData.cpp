@@ -122,20 +122,23 @@ std::vector<std::uint8_t> FactoryChunk(const FactoryPresetSpec& spec) {
     for (int i = 0; i < kNumParams; ++i) values[i] = ParamTable()[i].defaultValue;
     for (const ParamValue& p : spec.values) values[p.index] = p.value;
 
+    BalanceCurve first, second;
+    std::string source;
+    if (spec.targetName) {
+        for (const SavedTarget& target : FactoryTargets())
+            if (target.mName == spec.targetName) EngineTargetCurves(target.mBalance, values, first, second);
+        source = spec.targetName;
+    }
+
     StateChunkFields f;
     f.version = kFactoryChunkVersion;
     f.accent = kAccentDawColour;
     f.editorWidth = spec.editorWidth;
     f.editorHeight = spec.editorHeight;
-    if (spec.targetName) {
-        BalanceCurve first, second;
-        for (const SavedTarget& target : FactoryTargets())
-            if (target.mName == spec.targetName) EngineTargetCurves(target.mBalance, values, first, second);
-        f.hasTarget = true;
-        std::copy(first.v, first.v + kBandCount, f.firstCurve);
-        std::copy(second.v, second.v + kBandCount, f.secondCurve);
-        f.source = spec.targetName;
-    }
+    f.hasTarget = spec.targetName != nullptr;
+    std::copy(first.v, first.v + kBandCount, f.firstCurve);
+    std::copy(second.v, second.v + kBandCount, f.secondCurve);
+    f.source = source;
     f.laterParamCount = kFactoryParamCount - kFirstParamBlockEnd;
     f.presetName = spec.name;
 
