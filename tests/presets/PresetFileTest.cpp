@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ostravelle::testing::ReadBytes;
-using ostravelle::testing::WriteBytes;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::WriteBytes;
 
 const std::vector<std::uint8_t> kBytesAbc = {'a', 'b', 'c'};   // "YWJj"
 const std::vector<std::uint8_t> kBytesXy = {0x00, 0xFF};       // "AP8="
@@ -92,7 +92,7 @@ TEST(ReadPresetText, NamesTheFormatsProductWord) {
 class PresetFileTest : public ::testing::Test {
 protected:
     fs::path Folder() const { return fs::path(mScratch.Path()) / "Presets"; }
-    test::ScratchDirectory mScratch;
+    test::TempFolder mScratch;
 };
 
 TEST_F(PresetFileTest, WriteAndLoadRoundTrip) {
@@ -104,7 +104,7 @@ TEST_F(PresetFileTest, WriteAndLoadRoundTrip) {
     const fs::path path = Folder() / "Warm-and--bright.mwpreset";
     EXPECT_EQ(ReadBytes(path), "Alvemorne preset 1\nname=Warm and  bright\nstate=" +
                                    ostravelle::util::Base64Encode(state) + "\n");
-    EXPECT_EQ(ostravelle::testing::FolderNames(Folder()), std::vector<std::string>{"Warm-and--bright.mwpreset"})
+    EXPECT_EQ(alvemorne::test::FolderNames(Folder()), std::vector<std::string>{"Warm-and--bright.mwpreset"})
         << "no partial file is left behind";
 
     SavedPreset preset;
@@ -178,6 +178,28 @@ TEST_F(PresetFileTest, RefusesToWriteAnEmptyState) {
     EXPECT_FALSE(WritePresetFile(kPresetFormat, Folder(), "Warm", {}, error));
     EXPECT_EQ(error, "") << "the save flow reports a state that could not be taken";
     EXPECT_FALSE(fs::exists(Folder() / "Warm.mwpreset"));
+}
+
+TEST_F(PresetFileTest, NamesThatAreNotUtf8AreReadWithReplacementCharacters) {
+    // A name goes into the state chunk, which holds only UTF-8 without zero bytes.
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* why;
+        std::string file, nameLine, name;
+    } const cases[] = {
+        {"a Latin-1 name line", "Mine.mwpreset", "name=Caf\xE9\n", "Caf" + fffd},
+        {"a Latin-1 file name without a name line", "Caf\xE9.mwpreset", "", "Caf" + fffd},
+        {"a zero byte in the name", "Zero.mwpreset", "name=a"s + '\0' + "b\n", "a" + fffd + "b"},
+        {"valid UTF-8 stays as it is", "Ok.mwpreset", "name=Caf\xC3\xA9\n", "Caf\xC3\xA9"},
+    };
+    fs::create_directories(Folder());
+    for (const Case& c : cases) {
+        WriteBytes(Folder() / c.file, "Alvemorne preset 1\n" + c.nameLine + "state=AP8=\n");
+        SavedPreset preset;
+        std::string error;
+        ASSERT_TRUE(LoadPresetFile(kPresetFormat, Folder() / c.file, preset, error)) << c.why << ": " << error;
+        EXPECT_EQ(preset.mName, c.name) << c.why;
+    }
 }
 
 TEST_F(PresetFileTest, NameThatIsNotUtf8Throws) {

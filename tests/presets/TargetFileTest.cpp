@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ostravelle::testing::ReadBytes;
-using ostravelle::testing::WriteBytes;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::WriteBytes;
 
 const std::string kTwelve = "1 2 3 4 5 6 7 8 9 10 11 12";
 const BalanceCurve kOneToTwelve = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
@@ -125,7 +125,7 @@ struct CommaPunctuation : std::numpunct<char> {
 class TargetFileTest : public ::testing::Test {
 protected:
     fs::path Folder() const { return fs::path(mScratch.Path()) / "Targets"; }
-    test::ScratchDirectory mScratch;
+    test::TempFolder mScratch;
 };
 
 TEST_F(TargetFileTest, WriteAndLoadRoundTrip) {
@@ -162,7 +162,7 @@ TEST_F(TargetFileTest, SameFileNameIsReplaced) {
     std::string error;
     ASSERT_TRUE(WriteTargetFile(Folder(), "a/b", "first", kOneToTwelve, error)) << error;
     ASSERT_TRUE(WriteTargetFile(Folder(), "a-b", "second", kOneToTwelve, error)) << error;
-    EXPECT_EQ(ostravelle::testing::FolderNames(Folder()), std::vector<std::string>{"a-b.mwtarget"});
+    EXPECT_EQ(alvemorne::test::FolderNames(Folder()), std::vector<std::string>{"a-b.mwtarget"});
     SavedTarget target;
     ASSERT_TRUE(LoadTargetFile(Folder() / "a-b.mwtarget", target, error)) << error;
     EXPECT_EQ(target.mName, "a-b");
@@ -218,6 +218,32 @@ TEST_F(TargetFileTest, LoadNamesTheStemAndReadsOnlyRegularFiles) {
         std::string error;
         EXPECT_FALSE(LoadTargetFile(Folder() / c.file, target, error)) << c.file;
         EXPECT_EQ(error, c.error) << c.file;
+    }
+}
+
+TEST_F(TargetFileTest, NamesAndSourcesThatAreNotUtf8AreReadWithReplacementCharacters) {
+    // A name goes into the state chunk, which holds only UTF-8 without zero bytes.
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* why;
+        std::string file, body, name, source;
+    } const cases[] = {
+        {"a Latin-1 name line", "Mine.mwtarget", "name=Caf\xE9\nsource=Mix\xFF.wav\n", "Caf" + fffd,
+         "Mix" + fffd + ".wav"},
+        {"a Latin-1 file name without a name line", "Caf\xE9.mwtarget", "", "Caf" + fffd, ""},
+        {"a zero byte in the name", "Zero.mwtarget", "name=a"s + '\0' + "b\n", "a" + fffd + "b", ""},
+        {"a name cut inside a character", "Cut.mwtarget", "name=Air \xE2\x80\n", "Air " + fffd + fffd, ""},
+        {"valid UTF-8 stays as it is", "Ok.mwtarget", "name=Caf\xC3\xA9\nsource=\xE2\x80\x93\n",
+         "Caf\xC3\xA9", "\xE2\x80\x93"},
+    };
+    fs::create_directories(Folder());
+    for (const Case& c : cases) {
+        WriteBytes(Folder() / c.file, "Alvemorne target 1\n" + c.body + "balance=" + kTwelve + "\n");
+        SavedTarget target;
+        std::string error;
+        ASSERT_TRUE(LoadTargetFile(Folder() / c.file, target, error)) << c.why << ": " << error;
+        EXPECT_EQ(target.mName, c.name) << c.why;
+        EXPECT_EQ(target.mSource, c.source) << c.why;
     }
 }
 

@@ -285,7 +285,7 @@ TEST(JsonCorpus, DecidesEveryCaseOfJsonTestSuite) {
     for (const auto& entry : fs::directory_iterator(ALVEMORNE_JSON_CORPUS_DIR)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 2 || name[1] != '_' || entry.path().extension() != ".json") continue;
-        const std::string text = testing::ReadBytes(entry.path());
+        const std::string text = alvemorne::test::ReadBytes(entry.path());
         const bool accepted = ParseJson(text).has_value();
         ++filesByPrefix[name[0]];
         switch (name[0]) {
@@ -301,8 +301,11 @@ TEST(JsonCorpus, DecidesEveryCaseOfJsonTestSuite) {
         default: ADD_FAILURE() << "unexpected corpus file " << name;
         }
     }
-    EXPECT_GT(filesByPrefix['y'], 0) << "the corpus folder holds accepted cases";
-    EXPECT_GT(filesByPrefix['n'], 0) << "the corpus folder holds rejected cases";
+    // The whole corpus: a case lost from the folder would go unnoticed otherwise.
+    EXPECT_EQ(filesByPrefix['y'], 95) << "accepted cases in the corpus folder";
+    EXPECT_EQ(filesByPrefix['n'], 188) << "rejected cases in the corpus folder";
+    EXPECT_EQ(filesByPrefix['i'], 35) << "implementation-defined cases in the corpus folder";
+    EXPECT_EQ(ImplementationCases().size(), 35u);
     for (const auto& [name, expected] : ImplementationCases()) {
         EXPECT_TRUE(seenImplementationCases.count(name)) << name << " is missing from the corpus folder";
     }
@@ -316,7 +319,7 @@ TEST(JsonCorpus, RebuiltByteFixturesHoldTheirRawBytes) {
         {"n_structure_incomplete_UTF8_BOM.json", "\xEF\xBB{}"},
     };
     for (const auto& [name, bytes] : fixtures) {
-        EXPECT_EQ(testing::ReadBytes(std::filesystem::path(ALVEMORNE_JSON_CORPUS_DIR) / name), bytes) << name;
+        EXPECT_EQ(alvemorne::test::ReadBytes(std::filesystem::path(ALVEMORNE_JSON_CORPUS_DIR) / name), bytes) << name;
     }
     const auto latin = ParseJson("[\"\xE9\"]");
     ASSERT_TRUE(latin);
