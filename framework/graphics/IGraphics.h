@@ -242,10 +242,9 @@ private:
     void ScrollTextEntryToCaret();
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
-    // Rectangles drawn by GL directly, outside NanoVG (its batch flushed first).
+    // Opaque rectangles set by GL directly, outside NanoVG (its batch sent first).
     bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
     void ClearRect(const IColor& c, const IRECT& r);
-    void BlendRect(const IColor& c, const IRECT& r);
     void SetFrameScissor(); // the GL scissor of a partial frame, or none
     void ApplyText(const IText& text) const;
     float SnapPx(float v) const;
