@@ -5,6 +5,7 @@
 
 #include "IControls.h"
 #include "Parameters.h"
+#include "ToneDisplayControl.h"
 
 #include <string>
 
@@ -151,8 +152,11 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
     updatePill->Hide(true); // shown only when an update is announced
     g.AttachControl(updatePill);
 
-    // 13: the tone display.
-    g.AttachControl(new PlaceholderControl(IRECT(30, 112, 690, 308), "tone display"));
+    // 13: the tone display, reading the core's state once per frame.
+    g.AttachControl(new ToneDisplayControl(IRECT(30, 112, 690, 308), kParamLowTarget, kParamTilt, kParamRangeLow,
+                                           kParamRangeHigh, kParamPreEQ1Gain, kParamPreEQ1Shelf, kParamPreEQ4Shelf,
+                                           kParamLowMaxBoost, accent, s.displayLabel, s.displayValue,
+                                           [&model](ToneDisplayControl::Reading& r) { model.MakeDisplayReading(r); }));
 
     // 14-17: input label, meter, threshold handle, first separator.
     AddCaptionLabel(g, 65, 282, "IN", s.smallLabel);
