@@ -15,6 +15,7 @@ packages=(
   locales
   ardour
   clang libclang-rt-dev
+  xvfb libx11-dev libxtst-dev libgl-dev libosmesa6-dev libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()
