@@ -27,6 +27,9 @@ namespace {
 
 // Keeps a runaway chooser from filling memory; a path is far shorter.
 constexpr size_t kMaxChooserOutput = 64 * 1024;
+// How long a chooser may take to exit after closing its output before its output is taken as it
+// stands.
+constexpr auto kExitGrace = std::chrono::seconds(2);
 
 std::mutex gLock; // the table and the reap list; UI thread in practice, but cheap to be sure
 DesktopPrograms gPrograms;
@@ -219,7 +222,7 @@ FileChooser::~FileChooser() {
 }
 
 bool FileChooser::OnReadable() {
-    if (mDone) return true;
+    if (mOutputEnded) return true;
     char buffer[4096];
     for (;;) {
         const ssize_t n = read(mFd, buffer, sizeof buffer);
@@ -235,14 +238,28 @@ bool FileChooser::OnReadable() {
         if (n < 0 && (errno == EAGAIN || errno == EWOULDBLOCK)) return false;
         break; // end of output, or an error that ends it
     }
-    mDone = true;
+    mOutputEnded = true;
+    mOutputEndedAt = std::chrono::steady_clock::now();
     close(mFd);
     mFd = -1;
     if (mFailed) kill(mPid, SIGTERM);
-    // It may have closed its output without having quite exited yet; then its output decides.
-    if (!TryReap(mPid, mExitCode)) RememberChild(mPid);
-    mPid = -1;
+    Poll();
     return true;
+}
+
+void FileChooser::Poll() {
+    if (!mOutputEnded || mDone) return;
+    if (TryReap(mPid, mExitCode)) {
+        mPid = -1;
+        mDone = true;
+        return;
+    }
+    // A chooser that closed its output but lingers: its output stands, and it is reaped later.
+    if (std::chrono::steady_clock::now() - mOutputEndedAt > kExitGrace) {
+        RememberChild(mPid);
+        mPid = -1;
+        mDone = true;
+    }
 }
 
 std::string FileChooser::Result() const {

@@ -4,6 +4,7 @@
 // watches on its run loop. UI thread only (the audio thread never starts a program).
 #pragma once
 
+#include <chrono>
 #include <memory>
 #include <string>
 #include <sys/types.h>
@@ -43,10 +44,15 @@ public:
     FileChooser(const FileChooser&) = delete;
     FileChooser& operator=(const FileChooser&) = delete;
 
-    // Readable when the chooser wrote or ended; the caller watches it.
+    // Readable when the chooser wrote or ended; the caller watches it until OnReadable says the
+    // output ended (the descriptor is closed then).
     int Fd() const { return mFd; }
     // Reads what arrived without blocking; true once the chooser's output has ended.
     bool OnReadable();
+    // After the output ended: looks, without waiting, whether the chooser has exited; its exit
+    // status decides whether its output is a choice. Called on display ticks until Done.
+    void Poll();
+    // The answer is known: the output ended and the chooser exited (or was given up on).
     bool Done() const { return mDone; }
     // Once done: the chosen path, or empty when the user cancelled or the chooser failed.
     std::string Result() const;
@@ -57,7 +63,9 @@ private:
 
     pid_t mPid = -1;
     int mFd = -1;
+    bool mOutputEnded = false;
     bool mDone = false;
+    std::chrono::steady_clock::time_point mOutputEndedAt{};
     bool mFailed = false;
     int mExitCode = -1; // -1 until known
     std::string mOutput;

@@ -267,11 +267,17 @@ bool X11Window::MakeCurrent() {
     return true;
 }
 
+void* X11Window::GLProcAddress(const char* name) const {
+    return name ? reinterpret_cast<void*>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name))) : nullptr;
+}
+
 void X11Window::SwapBuffers() {
     if (mAlive) glXSwapBuffers(mImpl->display, mWindow);
 }
 
 void X11Window::Flush() { XFlush(mImpl->display); }
+
+void X11Window::Sync() { XSync(mImpl->display, False); }
 
 void X11Window::ReadEvents(std::vector<WindowEvent>& out) {
     Display* dpy = mImpl->display;

@@ -57,9 +57,12 @@ public:
     void TakeFocus();
 
     bool MakeCurrent();
+    // The GL entry point of that name for this context's driver; null when there is none.
+    void* GLProcAddress(const char* name) const;
     void SwapBuffers();
-    // Sends what is buffered to the server.
+    // Sends what is buffered to the server; Sync also waits until the server has done it.
     void Flush();
+    void Sync();
 
     // Appends every event that has arrived; consecutive pointer moves are folded into one.
     void ReadEvents(std::vector<WindowEvent>& out);

@@ -51,8 +51,13 @@ std::string WriteScript(const ScratchDirectory& dir, const std::string& name, co
 bool WaitForAnswer(FileChooser& chooser, int timeoutMs = 5000) {
     const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(timeoutMs);
     while (!chooser.Done() && std::chrono::steady_clock::now() < end) {
-        pollfd p{chooser.Fd(), POLLIN, 0};
-        if (poll(&p, 1, 50) > 0) chooser.OnReadable();
+        if (chooser.Fd() >= 0) {
+            pollfd p{chooser.Fd(), POLLIN, 0};
+            if (poll(&p, 1, 50) > 0) chooser.OnReadable();
+        } else {
+            std::this_thread::sleep_for(std::chrono::milliseconds(16)); // the next display tick
+            chooser.Poll();
+        }
     }
     return chooser.Done();
 }
@@ -131,9 +136,18 @@ TEST_F(DesktopProgramsTest, CancelledFailedOrOverlongAnswersGiveNoPath) {
         auto chooser = FileChooser::Start(false, "wav");
         ASSERT_NE(chooser, nullptr) << c.name;
         ASSERT_TRUE(WaitForAnswer(*chooser)) << c.name;
-        // A chooser that closed its output just before exiting may not be reaped yet; give it time.
         EXPECT_EQ(chooser->Result(), "") << c.name;
     }
+}
+
+TEST_F(DesktopProgramsTest, AChooserThatLingersAfterItsAnswerIsTakenAtItsWord) {
+    WriteScript(mDir, "zenity", "printf '/x/kept.wav\\n'\nexec >&-\nsleep 3");
+    SetDesktopPrograms({{mDir.File("zenity")}, {}});
+    auto chooser = FileChooser::Start(false, "wav");
+    ASSERT_NE(chooser, nullptr);
+    ASSERT_TRUE(WaitForAnswer(*chooser));
+    EXPECT_EQ(chooser->Result(), "/x/kept.wav");
+    EXPECT_EQ(UnreapedChildren(), 1) << "it is reaped once it ends";
 }
 
 TEST_F(DesktopProgramsTest, KdialogIsUsedWhenZenityIsMissingAndNeitherMeansNoChooser) {

@@ -2,16 +2,15 @@
 // another, under a private Xvfb: GLX drawing reaches the screen, XTest input comes back as the
 // right window events, and no step raises an X error, even when the host destroys its window
 // first.
-#include "X11Window.h"
-#include "XServer.h"
-
+// gtest comes before the X headers, whose macros (None, Bool) would break it.
 #include <gtest/gtest.h>
 
+#include "X11Window.h"
+#include "XInput.h"
+#include "XServer.h"
+
 #include <GL/gl.h>
-#include <X11/Xlib.h>
 #include <X11/Xutil.h>
-#include <X11/extensions/XTest.h>
-#include <X11/keysym.h>
 #include <poll.h>
 
 #include <chrono>
@@ -74,9 +73,9 @@ protected:
         return XGetWindowAttributes(mHost, window, &a) && a.map_state == IsViewable;
     }
 
-    // Reads the window's events until pred holds or two seconds passed.
+    // Reads the window's events until pred holds or five seconds passed (a loaded machine).
     bool WaitFor(X11Window& win, const std::function<bool()>& pred) {
-        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(2);
+        const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
         while (!pred()) {
             if (std::chrono::steady_clock::now() > end) return false;
             pollfd p{win.ConnectionFd(), POLLIN, 0};
@@ -94,34 +93,10 @@ protected:
         return nullptr;
     }
 
-    // XTest input at a point of the child, in the child's pixels.
-    void MoveTo(X11Window& win, int x, int y) {
-        int rx = 0, ry = 0;
-        Window unused;
-        XTranslateCoordinates(mHost, win.Id(), DefaultRootWindow(mHost), x, y, &rx, &ry, &unused);
-        XTestFakeMotionEvent(mHost, DefaultScreen(mHost), rx, ry, CurrentTime);
-        XSync(mHost, False);
-    }
-    void Button(unsigned button, bool down) {
-        XTestFakeButtonEvent(mHost, button, down, CurrentTime);
-        XSync(mHost, False);
-    }
-    void Key(KeySym ks, bool shift = false) {
-        const KeyCode shiftCode = XKeysymToKeycode(mHost, XK_Shift_L);
-        if (shift) XTestFakeKeyEvent(mHost, shiftCode, True, CurrentTime);
-        XTestFakeKeyEvent(mHost, XKeysymToKeycode(mHost, ks), True, CurrentTime);
-        XTestFakeKeyEvent(mHost, XKeysymToKeycode(mHost, ks), False, CurrentTime);
-        if (shift) XTestFakeKeyEvent(mHost, shiftCode, False, CurrentTime);
-        XSync(mHost, False);
-    }
-
-    unsigned long PixelAt(unsigned long window, int x, int y) {
-        XImage* image = XGetImage(mHost, window, x, y, 1, 1, AllPlanes, ZPixmap);
-        if (!image) return 0;
-        const unsigned long p = XGetPixel(image, 0, 0);
-        XDestroyImage(image);
-        return p & 0xFFFFFF;
-    }
+    void MoveTo(X11Window& win, int x, int y) { alvemorne::test::PointerTo(mHost, win.Id(), x, y); }
+    void Button(unsigned button, bool down) { alvemorne::test::PressButton(mHost, button, down); }
+    void Key(KeySym ks, bool shift = false) { alvemorne::test::TypeKey(mHost, ks, shift); }
+    unsigned long PixelAt(unsigned long window, int x, int y) { return alvemorne::test::PixelOf(mHost, window, x, y); }
 
     Display* mHost = nullptr;
     Window mParent = 0;
@@ -158,7 +133,7 @@ TEST_F(X11WindowTest, AChildOfTheHostsWindowWhoseGlDrawingReachesTheScreen) {
         << std::hex << PixelAt(win->Id(), 160, 120);
 
     win->Resize(500, 380);
-    XSync(mHost, False);
+    win->Sync(); // the server has it before the host's connection asks
     XGetWindowAttributes(mHost, win->Id(), &a);
     EXPECT_EQ(a.width, 500);
     EXPECT_EQ(a.height, 380);
@@ -260,6 +235,7 @@ TEST_F(X11WindowTest, TheHostDestroyingItsWindowFirstEndsTheChildWithoutAnError)
     auto win = Make();
     ASSERT_NE(win, nullptr);
     win->SetCursor(iplug::igraphics::ECursor::SIZENWSE);
+    win->Sync(); // a host destroys its window only after the plug-in is done with it
     XDestroyWindow(mHost, mParent);
     XSync(mHost, False);
     mParent = 0;
@@ -289,6 +265,8 @@ TEST_F(X11WindowTest, TwoWindowsOnTwoConnectionsDrawTheirOwnContent) {
     ASSERT_NE(b, nullptr);
     XMoveWindow(mHost, b->Id(), 300, 0);
     XSync(mHost, False);
+    a->Sync();
+    b->Sync();
     for (auto [win, red] : {std::pair{a.get(), 1.f}, std::pair{b.get(), 0.f}}) {
         ASSERT_TRUE(win->MakeCurrent());
         glViewport(0, 0, 200, 150);
