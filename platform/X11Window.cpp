@@ -9,8 +9,13 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
+#include <dlfcn.h>
+#include <link.h>
+
 #include <cstring>
 #include <map>
+#include <string>
+#include <vector>
 
 namespace ostravelle::platform {
 
@@ -80,6 +85,31 @@ unsigned long KeysymCodePoint(KeySym ks) {
     return 0;
 }
 
+// Whether a loaded object belongs to the GL stack: the vendor-neutral libraries and the driver.
+bool IsGlLibrary(const char* path) {
+    const char* slash = std::strrchr(path, '/');
+    const std::string name = slash ? slash + 1 : path;
+    for (const char* prefix : {"libGL", "libOpenGL", "libOSMesa", "libEGL", "libglapi", "libgallium", "libvulkan"})
+        if (name.rfind(prefix, 0) == 0) return true;
+    return name.find("_dri.so") != std::string::npos;
+}
+
+// The GL stack keeps process-wide state (dispatch tables, the driver's caches) that is lost, not
+// freed, when it is unloaded: the driver with each display connection closed, the rest with the
+// module. Once a context exists, every part of it that is loaded stays for the process.
+void KeepGlStackLoaded() {
+    std::vector<std::string> paths;
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, size_t, void* data) {
+            if (info->dlpi_name && *info->dlpi_name && IsGlLibrary(info->dlpi_name))
+                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
+            return 0;
+        },
+        &paths);
+    // A library already loaded is only marked; the handle is deliberately never closed.
+    for (const std::string& p : paths) dlopen(p.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 IKeyPress TranslateKey(XKeyEvent& ev) {
     char text[16];
     KeySym ks = NoSymbol;
@@ -122,6 +152,9 @@ struct X11Window::Impl {
     Display* display = nullptr;
     GLXContext context = nullptr;
     Colormap colormap = 0;
+    // Once the window is gone (its parent destroyed first), the context is made current on this
+    // so the graphics context can still free what it made.
+    GLXPbuffer pbuffer = 0;
     std::map<ECursor, Cursor> cursors;
     bool swapIntervalSet = false;
 
@@ -149,12 +182,18 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
         return nullptr;
     }
     const int screen = DefaultScreen(dpy);
-    const int attributes[] = {GLX_X_RENDERABLE, True,     GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT,     GLX_DOUBLEBUFFER, True,       GLX_RED_SIZE,   8,
-                              GLX_GREEN_SIZE,   8,        GLX_BLUE_SIZE,     8,              GLX_STENCIL_SIZE,
-                              8,                None};
+    // A configuration that also makes pbuffers is preferred: see Impl::pbuffer.
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(dpy, screen, attributes, &count);
+    GLXFBConfig* configs = nullptr;
+    for (const int drawables : {GLX_WINDOW_BIT | GLX_PBUFFER_BIT, GLX_WINDOW_BIT}) {
+        const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, drawables, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE,      8,         GLX_GREEN_SIZE,  8,
+                                  GLX_BLUE_SIZE,    8,    GLX_STENCIL_SIZE,  8,         None};
+        configs = glXChooseFBConfig(dpy, screen, attributes, &count);
+        if (configs && count > 0) break;
+        if (configs) XFree(configs);
+        configs = nullptr;
+    }
     if (!configs || count == 0) {
         if (configs) XFree(configs);
         error = "no double-buffered GLX visual with a stencil buffer";
@@ -193,6 +232,13 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
         error = "the GLX context could not be created";
         return nullptr;
     }
+    int drawables = 0;
+    glXGetFBConfigAttrib(dpy, config, GLX_DRAWABLE_TYPE, &drawables);
+    if (drawables & GLX_PBUFFER_BIT) {
+        const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+        impl->pbuffer = glXCreatePbuffer(dpy, config, size);
+    }
+    KeepGlStackLoaded();
     std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
     w->mWindow = window;
     w->mWidth = std::max(1, width);
@@ -207,6 +253,7 @@ X11Window::~X11Window() {
         if (glXGetCurrentContext() == mImpl->context) glXMakeCurrent(dpy, None, nullptr);
         glXDestroyContext(dpy, mImpl->context);
     }
+    if (mImpl->pbuffer) glXDestroyPbuffer(dpy, mImpl->pbuffer);
     // The parent may be gone already, taking the window with it: destroying it again would be an
     // error the host sees.
     XSync(dpy, False);
@@ -248,7 +295,10 @@ void X11Window::TakeFocus() {
 }
 
 bool X11Window::MakeCurrent() {
-    if (!mAlive || !mImpl->context) return false;
+    if (!mImpl->context) return false;
+    if (!mAlive)
+        return mImpl->pbuffer &&
+               glXMakeContextCurrent(mImpl->display, mImpl->pbuffer, mImpl->pbuffer, mImpl->context);
     if (!glXMakeCurrent(mImpl->display, mWindow, mImpl->context)) return false;
     if (!mImpl->swapIntervalSet) {
         // Swapping must not wait for the screen: it runs on the host's UI thread.
