@@ -4,8 +4,7 @@
 # own library, which defines iplug::PluginConfig and iplug::MakePlug), laid out as
 # <dir>/<Name>.vst3/Contents/x86_64-linux/<Name>.so (<dir> defaults to the current binary dir).
 # Only the module's entry points are exported. The bundle's path is left in the target property
-# ALVEMORNE_VST3_BUNDLE. With EDITOR the module carries the framework's X11 editor view, and a
-# host's dlclose leaves it loaded.
+# ALVEMORNE_VST3_BUNDLE. With EDITOR the module carries the framework's X11 editor view.
 function(alvemorne_add_vst3_bundle target)
   cmake_parse_arguments(PARSE_ARGV 1 ARG "EDITOR" "NAME;OUTPUT_DIRECTORY" "LINK")
   if(NOT ARG_NAME)
@@ -21,9 +20,6 @@ function(alvemorne_add_vst3_bundle target)
   target_link_libraries(${target} PRIVATE alvemorne_vst3_entry ${ARG_LINK})
   if(ARG_EDITOR)
     target_link_libraries(${target} PRIVATE alvemorne_vst3_view_entry)
-    # The GL stack and the drawing libraries keep process-wide state that is lost, not freed, when
-    # they are unloaded (pixman's implementations, GL dispatch): once loaded, the module stays.
-    target_link_options(${target} PRIVATE "LINKER:-z,nodelete")
   endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""

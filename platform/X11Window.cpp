@@ -2,6 +2,8 @@
 // and the translation of X events.
 #include "X11Window.h"
 
+#include "ResidentLibraries.h"
+
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -9,13 +11,8 @@
 #include <X11/cursorfont.h>
 #include <X11/keysym.h>
 
-#include <dlfcn.h>
-#include <link.h>
-
 #include <cstring>
 #include <map>
-#include <string>
-#include <vector>
 
 namespace ostravelle::platform {
 
@@ -83,31 +80,6 @@ unsigned long KeysymCodePoint(KeySym ks) {
         if (cp >= 0x20 && cp <= 0x10FFFF && (cp < 0xD800 || cp > 0xDFFF) && cp != 0x7F) return cp;
     }
     return 0;
-}
-
-// Whether a loaded object belongs to the GL stack: the vendor-neutral libraries and the driver.
-bool IsGlLibrary(const char* path) {
-    const char* slash = std::strrchr(path, '/');
-    const std::string name = slash ? slash + 1 : path;
-    for (const char* prefix : {"libGL", "libOpenGL", "libOSMesa", "libEGL", "libglapi", "libgallium", "libvulkan"})
-        if (name.rfind(prefix, 0) == 0) return true;
-    return name.find("_dri.so") != std::string::npos;
-}
-
-// The GL stack keeps process-wide state (dispatch tables, the driver's caches) that is lost, not
-// freed, when it is unloaded: the driver with each display connection closed, the rest with the
-// module. Once a context exists, every part of it that is loaded stays for the process.
-void KeepGlStackLoaded() {
-    std::vector<std::string> paths;
-    dl_iterate_phdr(
-        [](dl_phdr_info* info, size_t, void* data) {
-            if (info->dlpi_name && *info->dlpi_name && IsGlLibrary(info->dlpi_name))
-                static_cast<std::vector<std::string>*>(data)->push_back(info->dlpi_name);
-            return 0;
-        },
-        &paths);
-    // A library already loaded is only marked; the handle is deliberately never closed.
-    for (const std::string& p : paths) dlopen(p.c_str(), RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
 }
 
 IKeyPress TranslateKey(XKeyEvent& ev) {
@@ -238,7 +210,9 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
         const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
         impl->pbuffer = glXCreatePbuffer(dpy, config, size);
     }
-    KeepGlStackLoaded();
+    // The GL stack keeps process-wide state that is lost, not freed, when it is unloaded: the
+    // driver with each display connection closed, the rest with the module.
+    KeepLibrariesLoaded({"libGL", "libOpenGL", "libEGL", "libglapi", "libgallium"}, true);
     std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
     w->mWindow = window;
     w->mWidth = std::max(1, width);

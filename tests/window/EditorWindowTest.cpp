@@ -15,6 +15,7 @@
 #include "XInput.h"
 #include "XServer.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,14 +49,13 @@ private:
 };
 [[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
+// Loaded for each instance (instances keep it loaded), so a test that releases everything sees
+// the module unloaded.
 std::shared_ptr<Module> WindowModule() {
-    static const std::shared_ptr<Module> module = [] {
-        std::string error;
-        auto m = Module::Load(WINDOWTEST_BUNDLE, error);
-        if (!m) ADD_FAILURE() << "loading " << WINDOWTEST_BUNDLE << ": " << error;
-        return m;
-    }();
-    return module;
+    std::string error;
+    auto m = Module::Load(WINDOWTEST_BUNDLE, error);
+    if (!m) ADD_FAILURE() << "loading " << WINDOWTEST_BUNDLE << ": " << error;
+    return m;
 }
 
 std::unique_ptr<Plugin> MakePlugin(const HostOptions& options = {}) {
@@ -439,6 +439,25 @@ TEST_F(EditorWindowTest, AHostThatDestroysItsWindowBeforeRemovingTheViewCausesNo
     w->RunFor(50);
     w.reset();
     EXPECT_EQ(Report(*p)["closes"], "1");
+}
+
+TEST_F(EditorWindowTest, TheModuleUnloadsAndLoadsAgainAfterItsEditorWasOpen) {
+    // As a host that scans, closes and reopens a project: everything released, then again.
+    const std::string file = std::string(WINDOWTEST_BUNDLE) + "/Contents/x86_64-linux/WindowTest.so";
+    for (int round = 0; round < 2; ++round) {
+        {
+            auto p = MakePlugin();
+            ASSERT_NE(p, nullptr);
+            auto w = Open(*p);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(Report(*p)["svg"], "1") << "round " << round;
+            const auto [cx, cy] = Centre(windowtest::kKnobRect);
+            Drag(*w, cx, cy, cx, cy - 40);
+            ASSERT_TRUE(GestureEnded(*w, *p));
+            ExpectOneGesture(p->Handler().Edits(), kGain);
+        }
+        EXPECT_EQ(dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD), nullptr) << "round " << round << ": unloaded";
+    }
 }
 
 TEST_F(EditorWindowTest, OneEditorViewAtATimeAndOnlyForX11) {
