@@ -160,8 +160,8 @@ bool PlugView::Open(unsigned long parent) {
         Close();
         return false;
     }
-    auto& host = static_cast<ostravelle::platform::X11PlatformHost&>(*this);
-    auto platform = std::make_unique<ostravelle::platform::X11Platform>(std::move(window), host);
+    auto& host = static_cast<igraphics::X11PlatformHost&>(*this);
+    auto platform = std::make_unique<igraphics::X11Platform>(std::move(window), host);
     mPlatform = platform.get();
     mPlatform->Bind(mGraphics.get());
     mGraphics->SetPlatform(std::move(platform));

@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace ostravelle::platform {
+namespace iplug::igraphics {
+
+using namespace ostravelle::platform;
 
 namespace {
 
@@ -22,6 +24,31 @@ constexpr int kFramesAfterResize = 2;
 
 constexpr const char* kNoChooserText =
     "No file chooser was found on this computer. Install zenity or kdialog to choose files.";
+
+IKeyPress KeyPressOf(const WindowEvent& e) {
+    IKeyPress k;
+    k.shift = e.mod.shift;
+    k.ctrl = e.mod.ctrl;
+    switch (e.key) {
+    case WindowKey::kNone: k.key = IKeyPress::kNone; break;
+    case WindowKey::kChar:
+        k.key = IKeyPress::kChar;
+        k.utf8 = e.text;
+        break;
+    case WindowKey::kReturn: k.key = IKeyPress::kReturn; break;
+    case WindowKey::kEscape: k.key = IKeyPress::kEscape; break;
+    case WindowKey::kBackspace: k.key = IKeyPress::kBackspace; break;
+    case WindowKey::kDelete: k.key = IKeyPress::kDelete; break;
+    case WindowKey::kLeft: k.key = IKeyPress::kLeft; break;
+    case WindowKey::kRight: k.key = IKeyPress::kRight; break;
+    case WindowKey::kUp: k.key = IKeyPress::kUp; break;
+    case WindowKey::kDown: k.key = IKeyPress::kDown; break;
+    case WindowKey::kHome: k.key = IKeyPress::kHome; break;
+    case WindowKey::kEnd: k.key = IKeyPress::kEnd; break;
+    case WindowKey::kTab: k.key = IKeyPress::kTab; break;
+    }
+    return k;
+}
 
 } // namespace
 
@@ -66,7 +93,16 @@ void X11Platform::ResizeSurface(int widthPx, int heightPx, bool askHost) {
         mWindow->Resize(widthPx, heightPx);
 }
 
-void X11Platform::SetCursor(iplug::igraphics::ECursor cursor) { mWindow->SetCursor(cursor); }
+void X11Platform::SetCursor(ECursor cursor) {
+    switch (cursor) {
+    case ECursor::ARROW: mWindow->SetCursor(WindowCursor::kArrow); return;
+    case ECursor::IBEAM: mWindow->SetCursor(WindowCursor::kIBeam); return;
+    case ECursor::HAND: mWindow->SetCursor(WindowCursor::kHand); return;
+    case ECursor::SIZENS: mWindow->SetCursor(WindowCursor::kSizeNS); return;
+    case ECursor::SIZEWE: mWindow->SetCursor(WindowCursor::kSizeWE); return;
+    case ECursor::SIZENWSE: mWindow->SetCursor(WindowCursor::kSizeNWSE); return;
+    }
+}
 
 void X11Platform::FocusForKeys() {
     // Typed keys reach the window only while it has the focus; ask for it only when something
@@ -78,20 +114,21 @@ void X11Platform::FocusForKeys() {
 void X11Platform::Dispatch(const WindowEvent& e) {
     if (!mGraphics) return;
     using K = WindowEvent;
+    const IMouseMod mod(e.mod.left, e.mod.right, e.mod.shift, e.mod.ctrl, e.mod.alt);
     switch (e.kind) {
     case K::kMouseDown:
-        mGraphics->OnMouseDown(e.x, e.y, e.mod, SteadyTime(e.timeMs));
+        mGraphics->OnMouseDown(e.x, e.y, mod, SteadyTime(e.timeMs));
         FocusForKeys();
         break;
     case K::kMouseUp:
-        mGraphics->OnMouseUp(e.x, e.y, e.mod);
+        mGraphics->OnMouseUp(e.x, e.y, mod);
         FocusForKeys();
         break;
-    case K::kMouseMove: mGraphics->OnMouseMove(e.x, e.y, e.mod); break;
-    case K::kWheel: mGraphics->OnMouseWheel(e.x, e.y, e.mod, e.wheel); break;
+    case K::kMouseMove: mGraphics->OnMouseMove(e.x, e.y, mod); break;
+    case K::kWheel: mGraphics->OnMouseWheel(e.x, e.y, mod, e.wheel); break;
     case K::kMouseLeave: mGraphics->OnMouseLeave(); break;
     case K::kCaptureLost: mGraphics->OnMouseCaptureLost(); break;
-    case K::kKeyDown: mGraphics->OnKeyDown(e.key); break;
+    case K::kKeyDown: mGraphics->OnKeyDown(KeyPressOf(e)); break;
     case K::kExpose:
         if (mWindow->Alive()) mGraphics->DrawFrame();
         break;
@@ -181,7 +218,7 @@ bool X11Platform::PromptForFile(bool save, const std::string& extensions,
     std::unique_ptr<FileChooser> chooser = FileChooser::Start(save, extensions);
     if (!chooser) {
         if (mGraphics)
-            mGraphics->ShowMessageBox(kNoChooserText, save ? "Save file" : "Open file", iplug::igraphics::kMessageBoxOk);
+            mGraphics->ShowMessageBox(kNoChooserText, save ? "Save file" : "Open file", kMessageBoxOk);
         return false;
     }
     const int fd = chooser->Fd();
@@ -192,4 +229,4 @@ bool X11Platform::PromptForFile(bool save, const std::string& extensions,
 
 bool X11Platform::OpenURL(const std::string& url) { return OpenWithDesktop(url); }
 
-} // namespace ostravelle::platform
+} // namespace iplug::igraphics
