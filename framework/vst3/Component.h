@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -159,6 +160,8 @@ public:
     void BeginEdit(int paramIdx);
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);
+    // The host's context menu for the parameter over the open view; false when there is none.
+    bool PopupContextMenu(int paramIdx, int x, int y);
 
     // --- Used by the editor's view (UI thread) ---
 

@@ -187,6 +187,7 @@ bool PlugView::Open(unsigned long parent) {
     mGraphics->SetAllControlsDirty();
     mPlatform->Window().Show();
     mPlug.OnUIOpen();
+    mUIOpen = true;
 
     // The stored size may not fit the drawing exactly; the host learns the real one.
     const int w = mGraphics->WindowWidth(), h = mGraphics->WindowHeight();
@@ -198,7 +199,8 @@ void PlugView::Close() {
     if (mGraphics) {
         // Answers an open box, drops menus and entries, ends gestures, while the host still listens.
         mGraphics->CloseWindow();
-        mPlug.OnUIClose();
+        if (mUIOpen) mPlug.OnUIClose();
+        mUIOpen = false;
     }
     if (mTimer) {
         if (mRunLoop) mRunLoop->unregisterTimer(mTimer);
