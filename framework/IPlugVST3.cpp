@@ -30,4 +30,8 @@ void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
     if (mComponent && GetParam(paramIdx)) mComponent->EndEdit(paramIdx);
 }
 
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y) {
+    return mComponent && GetParam(paramIdx) && mComponent->PopupContextMenu(paramIdx, x, y);
+}
+
 } // namespace iplug

@@ -28,6 +28,9 @@ public:
     // Sets the parameter, performs the host edit, calls OnParamChange and OnParamChangeUI.
     void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
     void EndInformHostOfParamChange(int paramIdx) override;
+    // The host's context menu for the parameter at a point of the open editor (window pixels);
+    // false without an editor view or a host that offers one.
+    bool PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
 
     // --- The host track, as its channel context last reported it (UI thread) ---
 

@@ -198,6 +198,22 @@ void Component::EndEdit(int paramIdx) {
     if (mHandler) mHandler->endEdit(Vst::ParamID(paramIdx));
 }
 
+bool Component::PopupContextMenu(int paramIdx, int x, int y) {
+    if (!mHandler || !mView) return false;
+    Vst::IComponentHandler3* handler3 = nullptr;
+    if (mHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&handler3)) != kResultOk ||
+        !handler3)
+        return false;
+    const Vst::ParamID id = Vst::ParamID(paramIdx);
+    Vst::IContextMenu* menu = handler3->createContextMenu(mView, &id);
+    handler3->release();
+    if (!menu) return false;
+    // The host shows its own items and carries out the choice itself.
+    const bool shown = menu->popup(UCoord(x), UCoord(y)) == kResultOk;
+    menu->release();
+    return shown;
+}
+
 Vst::SpeakerArrangement Component::ArrangementFor(int channels) const {
     switch (channels) {
     case 1: return Vst::SpeakerArr::kMono;

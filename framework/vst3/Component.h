@@ -12,6 +12,7 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -159,6 +160,17 @@ public:
     void BeginEdit(int paramIdx);
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);
+    // The host's context menu for the parameter over the open view; false when there is none.
+    bool PopupContextMenu(int paramIdx, int x, int y);
+
+    // --- Used by the editor's view (UI thread) ---
+
+    IPlugVST3& Plugin() { return *mPlug; }
+    IdleDriver& Idle() { return mIdle; }
+    // The context of the host's start-up call; null before it.
+    FUnknown* HostContext() const { return mHostContext; }
+    // The view this object made is going away; the next createView may make another.
+    void ViewClosed(IPlugView* view);
 
 private:
     // Component state: the plug-in's state chunk and the trailing host bypass.
@@ -182,6 +194,7 @@ private:
     IdleDriver mIdle;
     FUnknown* mHostContext = nullptr;
     Vst::IComponentHandler* mHandler = nullptr;
+    IPlugView* mView = nullptr; // the live editor view, not owned (the host holds it)
     Vst::SpeakerArrangement mArrangement[2] = {0, 0}; // [input, output]
     std::atomic<bool> mResetDone{false};
 };
