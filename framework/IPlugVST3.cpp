@@ -26,12 +26,12 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
     OnParamChangeUI(paramIdx, kUI);
 }
 
-void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
-    if (mComponent && GetParam(paramIdx)) mComponent->EndEdit(paramIdx);
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y) {
+    return mComponent && mComponent->PopupParamContextMenu(mEditorView, paramIdx, x, y);
 }
 
-bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y) {
-    return mComponent && GetParam(paramIdx) && mComponent->PopupContextMenu(paramIdx, x, y);
+void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
+    if (mComponent && GetParam(paramIdx)) mComponent->EndEdit(paramIdx);
 }
 
 } // namespace iplug

@@ -12,7 +12,6 @@
 #include "pluginterfaces/vst/ivstaudioprocessor.h"
 #include "pluginterfaces/vst/ivstchannelcontextinfo.h"
 #include "pluginterfaces/vst/ivstcomponent.h"
-#include "pluginterfaces/vst/ivstcontextmenu.h"
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivstmessage.h"
 #include "pluginterfaces/vst/ivstmidicontrollers.h"
@@ -157,11 +156,12 @@ public:
 
     // The framework's part of initialize: keeps the host context and starts the idle timer.
     tresult Start(FUnknown* context);
+    // The host's context menu for a parameter (IComponentHandler3), at a position relative to
+    // the view; false when the host offers none. UI thread.
+    bool PopupParamContextMenu(IPlugView* view, int paramIdx, int x, int y);
     void BeginEdit(int paramIdx);
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);
-    // The host's context menu for the parameter over the open view; false when there is none.
-    bool PopupContextMenu(int paramIdx, int x, int y);
 
     // --- Used by the editor's view (UI thread) ---
 

@@ -182,6 +182,7 @@ bool PlugView::Open(unsigned long parent) {
     if (!mOwner.Idle().HasTimer()) mIdleOnViewLoop = mOwner.Idle().AttachRunLoop(mRunLoop);
 
     mPlug.AttachEditor(MakeEditorLink(*mGraphics));
+    mPlug.SetEditorView(this); // the host's parameter menus belong to this view
     if (mPlug.mLayoutFunc) mPlug.mLayoutFunc(mGraphics.get());
     mPlug.SendCurrentParamValuesFromDelegate();
     mGraphics->SetAllControlsDirty();
@@ -209,6 +210,7 @@ void PlugView::Close() {
         mTimer = nullptr;
     }
     if (mGraphics) {
+        mPlug.SetEditorView(nullptr);
         mPlug.DetachEditor();
         // The controls, the platform (its choosers unwatch their pipes) and the window go here.
         mGraphics.reset();
