@@ -168,6 +168,29 @@ TEST_P(ToneDisplayDrawing, StatusShowsLearningProgressAndTheErrorClearOfTheTabs)
     EXPECT_GE(leftmost, 422 + 4) << "cut before it reaches the tabs";
 }
 
+TEST(ToneDisplayStatusFit, TheErrorStaysClearOfTheTabsAtEveryWindowScale) {
+    for (float scale : {0.75f, 1.f, 1.25f, 1.5f, 2.f}) {
+        ToneDisplayKit k(scale);
+        k.reading.errorText = "COULD NOT LEARN: less than two seconds of the file was loud enough to learn from";
+        k.h.Draw();
+        int w = 0, h = 0;
+        const std::vector<uint8_t> px = k.h.Pixels(w, h);
+        const float s = k.h.UI().GetTotalScale();
+        float leftmost = 1e9f, rightmost = 0;
+        for (int y = int(118 * s); y < int(132 * s); ++y)
+            for (int x = int(30 * s); x < int(690 * s); ++x) {
+                const uint8_t* p = &px[(size_t(y) * size_t(w) + size_t(x)) * 4];
+                if (p[0] > 120 && p[1] < 70 && p[2] < 70) {
+                    leftmost = std::min(leftmost, float(x) / s);
+                    rightmost = std::max(rightmost, float(x) / s);
+                }
+            }
+        EXPECT_GE(leftmost, 422 + 4) << "scale " << scale;
+        EXPECT_LE(rightmost, 680 + 1) << "scale " << scale;
+        EXPECT_GT(rightmost, 670) << "right-aligned at the row's end, scale " << scale;
+    }
+}
+
 TEST_P(ToneDisplayDrawing, WithoutAReadingTheDefaultsAreDrawn) {
     ToneDisplayKit bare(GetParam(), false);
     bare.h.Draw();
@@ -242,21 +265,21 @@ void Extremes(ToneDisplayKit& k) {
     k.h.MoveTo(k.X(700), 150);
 }
 
-TEST(ToneDisplayScreenshots, ScenesAtScalesOneAndTwo) {
+TEST(ToneDisplayScreenshots, ScenesAtTheWindowScales) {
     const Scene scenes[] = {
         {"match", BusyMatch}, {"preeq", PreEqCard}, {"learning", Learning}, {"error", Failed}, {"extremes", Extremes},
     };
     std::filesystem::create_directories(ALVEMORNE_SCREENSHOT_DIR);
-    for (float scale : {1.f, 2.f}) {
+    for (float scale : {0.75f, 1.f, 1.5f, 2.f}) {
         for (const Scene& s : scenes) {
             ToneDisplayKit k(scale);
             for (float& v : k.reading.bandLevelDb) v = -120;
             s.set(k);
             k.h.Draw();
             const std::string path = std::string(ALVEMORNE_SCREENSHOT_DIR) + "/tone-" + s.name + "-" +
-                                     (scale == 1.f ? "1x" : "2x") + ".png";
+                                     std::to_string(int(scale * 100)) + ".png";
             EXPECT_TRUE(k.h.SavePng(path)) << path;
-            const Rgba match = k.h.Probe(316, 125), preEq = k.h.Probe(404, 125);
+            const Rgba match = k.h.Probe(306, 125), preEq = k.h.Probe(414, 125);
             EXPECT_GT(std::max(match.g, preEq.g), 150) << s.name << ": the current view's tab is lit";
         }
     }
