@@ -142,7 +142,7 @@ public:
     void DrawCard(IGraphics& g);
     static void DrawShelfGlyph(IGraphics& g, bool shelf, bool high, float x, float y, const IColor& colour);
 
-    // --- State, for the layout's tests ---
+    // --- State, for tests ---
     bool IsPreEqView() const { return mPreEqView; }
     int GetSelectedNode() const { return mSelectedNode; }
     int GetHoverRow() const { return mHoverRow; }
