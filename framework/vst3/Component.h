@@ -156,9 +156,21 @@ public:
 
     // The framework's part of initialize: keeps the host context and starts the idle timer.
     tresult Start(FUnknown* context);
+    // The host's context menu for a parameter (IComponentHandler3), at a position relative to
+    // the view; false when the host offers none. UI thread.
+    bool PopupParamContextMenu(IPlugView* view, int paramIdx, int x, int y);
     void BeginEdit(int paramIdx);
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);
+
+    // --- Used by the editor's view (UI thread) ---
+
+    IPlugVST3& Plugin() { return *mPlug; }
+    IdleDriver& Idle() { return mIdle; }
+    // The context of the host's start-up call; null before it.
+    FUnknown* HostContext() const { return mHostContext; }
+    // The view this object made is going away; the next createView may make another.
+    void ViewClosed(IPlugView* view);
 
 private:
     // Component state: the plug-in's state chunk and the trailing host bypass.
@@ -182,6 +194,7 @@ private:
     IdleDriver mIdle;
     FUnknown* mHostContext = nullptr;
     Vst::IComponentHandler* mHandler = nullptr;
+    IPlugView* mView = nullptr; // the live editor view, not owned (the host holds it)
     Vst::SpeakerArrangement mArrangement[2] = {0, 0}; // [input, output]
     std::atomic<bool> mResetDone{false};
 };

@@ -7,8 +7,10 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,7 +32,9 @@ struct HostOptions {
     std::vector<Extension> extensions;
 };
 
-// Timers run only when the host drives them: FireTimers, or Advance on a virtual clock.
+// Timers and descriptor handlers run only when the host drives them: FireTimers, or Advance on
+// a virtual clock (timers only), or RunFor and RunUntil in real time, which poll the registered
+// descriptors as a host's event loop does and move the clock on with the steady clock.
 class RunLoop final : public Steinberg::Linux::IRunLoop {
 public:
     ~RunLoop();
@@ -38,10 +42,16 @@ public:
     int TimerCount() const { return int(mTimers.size()); }
     // Interval of the i-th registered timer.
     uint64_t IntervalMs(int i) const { return mTimers.at(size_t(i)).intervalMs; }
+    int EventHandlerCount() const { return int(mHandlers.size()); }
     // Calls every registered timer once.
     void FireTimers();
     // Moves the virtual clock on and calls each timer as often as its interval passed.
     void Advance(double ms);
+    // Runs handlers and timers for ms of real time.
+    void RunFor(double ms);
+    // Runs until done() is true (checked after every wake-up) or timeoutMs passed; done()'s last
+    // answer.
+    bool RunUntil(const std::function<bool()>& done, double timeoutMs);
 
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
                                                        Steinberg::Linux::FileDescriptor fd) override;
@@ -60,7 +70,16 @@ private:
         uint64_t intervalMs;
         double dueMs;
     };
+    struct Handler {
+        Steinberg::Linux::IEventHandler* handler;
+        int fd;
+    };
+    // One wait of at most maxWaitMs for a descriptor or the next timer, then what is due.
+    void RunOnce(double maxWaitMs);
+    bool StillRegistered(const Timer& t) const;
+
     std::vector<Timer> mTimers;
+    std::vector<Handler> mHandlers;
     double mNowMs = 0;
 };
 
@@ -92,24 +111,37 @@ struct Edit {
     int32_t flags = 0; // restartComponent flags
 };
 
-class ComponentHandler final : public Steinberg::Vst::IComponentHandler {
+// A host context menu the plug-in opened for a parameter, at a point of its view.
+struct ContextMenuRequest {
+    uint32_t id = 0;
+    int32_t x = 0, y = 0;
+};
+
+// Records the plug-in's edits, and offers the host's parameter context menus (IComponentHandler3)
+// as hosts do: a menu popped up is recorded, and nothing is chosen from it.
+class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler3 {
 public:
     std::vector<Edit> Edits() const;
     void ClearEdits();
+    std::vector<ContextMenuRequest> ContextMenus() const;
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    Steinberg::Vst::IContextMenu* PLUGIN_API createContextMenu(Steinberg::IPlugView* plugView,
+                                                               const Steinberg::Vst::ParamID* paramID) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    class Menu;
     void Record(Edit e);
     mutable std::mutex mLock; // edits may come from any thread the plug-in calls from
     std::vector<Edit> mEdits;
+    std::vector<ContextMenuRequest> mMenus;
 };
 
 // Integers, floats, strings and binary values by key; a host-owned object handed to the plug-in.
