@@ -90,10 +90,4 @@ double TargetCurveDb(double hz, double tiltDbPerOct, const TargetBandValues band
     return db;
 }
 
-double RangeEdgeTaper(double hz, double low, double high) {
-    const double lo = std::min(low, high), hi = std::max(low, high);
-    const double d = std::max({std::log2(lo / hz), std::log2(hz / hi), 0.0});
-    return d >= 1.0 / 3.0 ? 0.0 : (1.0 + std::cos(std::numbers::pi * d / (1.0 / 3.0))) / 2.0;
-}
-
 } // namespace alvemorne::editor

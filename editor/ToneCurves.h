@@ -5,6 +5,7 @@
 
 #include "Biquad.h"
 #include "DisplayReading.h"
+#include "RangeTaper.h"
 #include "ToneDisplayGeometry.h"
 
 namespace alvemorne::editor {
@@ -68,8 +69,6 @@ struct TargetBandValues {
 // standard deviation for each band that is on.
 double TargetCurveDb(double hz, double tiltDbPerOct, const TargetBandValues bands[4]);
 
-// Weight of a frequency relative to the Range window: 1 inside, a raised-cosine taper to 0 over
-// one third of an octave outside. The edges may come in either order.
-double RangeEdgeTaper(double hz, double low, double high);
+// The Range window's weight of a frequency is the engine's RangeEdgeTaper (RangeTaper.h).
 
 } // namespace alvemorne::editor

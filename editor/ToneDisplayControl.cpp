@@ -68,7 +68,7 @@ bool ToneDisplayControl::IsRangeHandleOffStop(int handle) const {
 }
 
 bool ToneDisplayControl::IsBandInRange(int band) const {
-    return RangeEdgeTaper(GetBandFreq(band), GetRangeValue(0), GetRangeValue(1)) > 0.0;
+    return alvemorne::RangeEdgeTaper(GetBandFreq(band), GetRangeValue(0), GetRangeValue(1)) > 0.0;
 }
 
 double ToneDisplayControl::TiltDbAt(double hz) const { return PlainValue(mTiltParam) * std::log2(hz / 1000.0); }

@@ -1,6 +1,8 @@
 // Preparation for a sample rate and the data derived from each settings snapshot.
 #include "MatchEngine.h"
 
+#include "RangeTaper.h"
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -177,9 +179,7 @@ void MatchEngine::UpdateDerived() {
         mBandMaxBoostDb[i] = s.maxBoostDb - boostCut;
         mBandMaxCutDb[i] = s.maxCutDb - cutCut;
 
-        // Raised-cosine taper to zero one third of an octave outside the range.
-        const double d = std::max({std::log2(rangeLo / fc), std::log2(fc / rangeHi), 0.0});
-        mRangeWeight[i] = d >= 1.0 / 3.0 ? 0.0 : (1.0 + std::cos(std::numbers::pi * d / (1.0 / 3.0))) / 2.0;
+        mRangeWeight[i] = RangeEdgeTaper(fc, rangeLo, rangeHi);
 
         mUserCurveDb[i] = s.tiltDbPerOct * std::log2(fc / 1000.0) + user;
 
