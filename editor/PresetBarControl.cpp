@@ -271,6 +271,22 @@ std::string PresetBarControl::FitName(IGraphics& g, const IText& text, const std
     return mFitLastResult = kEllipsis;
 }
 
+PresetBarControl::IRECT PresetBarControl::NameTextRect() const {
+    return GetZoneRects()[kZoneName].GetHPadded(-std::max(2.f, 0.18f * mRECT.H()));
+}
+
+std::string PresetBarControl::NameText(IGraphics& g) {
+    const std::string name = GetCurrent().mName;
+    if (name.empty()) return kNoPresetText;
+    const IText text = mStyle.mTextStyle.WithFGColor(mStyle.mText);
+    const bool modified = IsModified();
+    float available = NameTextRect().W();
+    if (modified) available -= TextWidth(g, text, kModifiedMark);
+    std::string shown = FitName(g, text, name, available);
+    if (modified) shown += kModifiedMark;
+    return shown;
+}
+
 bool PresetBarControl::IsDirty() {
     if (IControl::IsDirty()) return true;
     if (!mDrawn) return true;
@@ -306,17 +322,8 @@ void PresetBarControl::Draw(IGraphics& g) {
     if (mHoveredZone == kZoneName) g.FillRoundRect(mStyle.mHoverFill, pill, radius);
     g.DrawRoundRect(mStyle.mOutline, pill, radius, 1.f);
 
-    const IRECT nameRect = pill.GetHPadded(-e);
-    if (current.mName.empty()) {
-        g.DrawText(mStyle.mTextStyle.WithFGColor(mStyle.mDimText), kNoPresetText, nameRect);
-    } else {
-        const IText text = mStyle.mTextStyle.WithFGColor(mStyle.mText);
-        float available = nameRect.W();
-        if (modified) available -= TextWidth(g, text, kModifiedMark);
-        std::string shown = FitName(g, text, current.mName, available);
-        if (modified) shown += kModifiedMark;
-        g.DrawText(text, shown.c_str(), nameRect);
-    }
+    const IText nameStyle = mStyle.mTextStyle.WithFGColor(current.mName.empty() ? mStyle.mDimText : mStyle.mText);
+    g.DrawText(nameStyle, NameText(g).c_str(), NameTextRect());
 
     DrawArrowButton(g, z[kZonePrevious], true, mHoveredZone == kZonePrevious, mHasEntries);
     DrawArrowButton(g, z[kZoneNext], false, mHoveredZone == kZoneNext, mHasEntries);

@@ -102,6 +102,10 @@ public:
     IRECT SaveAsRect() const;
     // The name cut to fit width with a trailing ellipsis, whole characters only.
     std::string FitName(IGraphics& g, const IText& text, const std::string& name, float width);
+    // What the name pill shows: "no preset", or the fitted name with "*" when modified.
+    std::string NameText(IGraphics& g);
+    // Where the name pill's text goes: the pill inset by the bar's inset.
+    IRECT NameTextRect() const;
 
     // --- What tests look at ---
     const std::vector<PresetEntry>& GetEntries() const { return mEntries; }
