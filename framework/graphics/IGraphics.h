@@ -236,6 +236,7 @@ private:
     float TextEntryCaretX(size_t pos) const;
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
+    void ClearRect(const IColor& c, const IRECT& r); // opaque pixels set directly, outside NanoVG
     void ApplyText(const IText& text) const;
     float SnapPx(float v) const;
 

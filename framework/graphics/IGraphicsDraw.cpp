@@ -3,6 +3,7 @@
 // stay crisp at every scale.
 #include "IGraphics.h"
 
+#include "IControls.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
 #include "nanovg.h"
@@ -62,10 +63,25 @@ void IGraphics::DrawFrame() {
     nvgBeginFrame(mVG, float(w), float(h), 1.f);
     m.mInFrame = true;
     nvgScale(mVG, s, s);
+    bool batched = false; // NanoVG holds drawing not yet sent to GL
     for (size_t i = 0; i < m.mControls.size(); ++i) {
         IControl* c = m.mControls[i].get();
         c->SetClean();
         if (c->IsHidden() || c->GetRECT().Empty()) continue;
+        // Opaque panels (the background, the main panel) are cleared in place: the software
+        // renderer shades NanoVG's fills several times slower than it clears, and they are the
+        // largest areas of the frame. NanoVG's batch goes first so the order stays.
+        if (auto* panel = dynamic_cast<IPanelControl*>(c); panel && panel->IsOpaqueFill()) {
+            if (batched) {
+                nvgEndFrame(mVG);
+                nvgBeginFrame(mVG, float(w), float(h), 1.f);
+                nvgScale(mVG, s, s);
+                batched = false;
+            }
+            ClearRect(panel->GetPattern().mColor, c->GetRECT());
+            continue;
+        }
+        batched = true;
         nvgSave(mVG);
         m.mClips.clear();
         PushClip(c->GetRECT());
@@ -79,6 +95,23 @@ void IGraphics::DrawFrame() {
     m.mInFrame = false;
     m.mOverlayDirty = false;
     if (mPlatform) mPlatform->Present();
+}
+
+void IGraphics::ClearRect(const IColor& c, const IRECT& r) {
+    auto& gl = mImpl->mGl;
+    IRECT q = r;
+    const float s = GetTotalScale();
+    SnapSpan(q.L, q.R, s);
+    SnapSpan(q.T, q.B, s);
+    // Whole pixels, as FillRect covers them; GL counts rows from the bottom.
+    const int l = std::max(0, int(std::lround(q.L * s))), rr = std::min(WindowWidth(), int(std::lround(q.R * s)));
+    const int t = std::max(0, int(std::lround(q.T * s))), b = std::min(WindowHeight(), int(std::lround(q.B * s)));
+    if (rr <= l || b <= t) return;
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
+    gl.glClearColor(float(c.R) / 255.f, float(c.G) / 255.f, float(c.B) / 255.f, 1.f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    gl.glDisable(GL_SCISSOR_TEST);
 }
 
 void IGraphics::PushClip(const IRECT& r) {
