@@ -58,8 +58,10 @@ public:
     // Every bound control receives its parameter's value.
     void SendCurrentParamValuesFromDelegate();
 
-    // The open editor's graphics context; always null until the editor exists.
-    igraphics::IGraphics* GetUI() { return nullptr; }
+    // The open editor's graphics context, null while no editor is open. UI thread. The graphics
+    // layer overrides both; until it exists there is never an editor.
+    virtual igraphics::IGraphics* GetUI() { return nullptr; }
+    virtual const igraphics::IGraphics* GetUI() const { return nullptr; }
 
     // --- Editor window (UI thread; called once an editor exists) ---
 
