@@ -200,6 +200,8 @@ private:
 
     // --- Editor-side actions (EditorModel.cpp): each does nothing while no editor is open ---
     bool EditorOpen() const { return GetUI() != nullptr; }
+    // A message box of the editor is open: the flow that asked waits inside it.
+    bool EditorModal() const;
     // The graphics' window scale; false without an editor.
     bool EditorPlatformScale(float& scale) const;
     float EditorDrawScale() const;

@@ -7,6 +7,7 @@
 #include "AccentColour.h"
 #include "HostTrack.h"
 #include "StatusLine.h"
+#include "graphics/IGraphics.h"
 
 namespace alvemorne::plugin {
 
@@ -30,9 +31,13 @@ void Alvemorne::OnIdle() {
     float scale = 1.0f;
     if (EditorPlatformScale(scale)) mScreenScale = scale;
     FollowHostColour();
-    RebuildEditorOnRequest();
+    // While a message box is open its flow is still running: no other flow may start and the
+    // controls may not be made again under it. Both wait for the box to close; meters, title,
+    // the modified mark and the status line keep going.
+    const bool modal = EditorModal();
+    if (!modal) RebuildEditorOnRequest();
     UpdateTitle();
-    RunQueuedSaves();
+    if (!modal) RunQueuedSaves();
     if (mInputLearnDone.Take()) {
         std::lock_guard lock(mStateMutex);
         mTargetSource.clear(); // learned from the input: no file or preset to name
@@ -55,6 +60,11 @@ void Alvemorne::FollowHostColour() {
     if (colour == mLastHostColour) return;
     mLastHostColour = colour;
     mRebuildEditor.Raise();
+}
+
+bool Alvemorne::EditorModal() const {
+    const iplug::igraphics::IGraphics* ui = GetUI();
+    return ui && ui->IsModal();
 }
 
 void Alvemorne::RebuildEditorOnRequest() {
