@@ -30,16 +30,32 @@ public:
 const IColor kFg{255, 250, 250, 250};
 const IColor kAccent{255, 255, 140, 60};
 
-// A stand-in for the tone display: grid, two curves with a fill, twelve nodes and labels.
+// A stand-in for the tone display as it draws: background and frame, the grid, the measured
+// spectrum, boost and cut areas, two curves, twelve nodes and their labels.
 class CurveScene : public IControl {
 public:
     explicit CurveScene(const IRECT& r) : IControl(r) {}
     bool IsDirty() override { return true; }
     void Draw(IGraphics& g) override {
         const IRECT r = mRECT;
-        g.FillRoundRect({255, 16, 16, 16}, r, 6);
+        g.FillRect({255, 14, 14, 14}, r);
+        g.DrawRect({26, 250, 250, 250}, r);
         for (int i = 1; i < 10; ++i) g.DrawDottedLine({20, 250, 250, 250}, r.L + r.W() * i / 10, r.T, r.L + r.W() * i / 10, r.B, 1, 3);
         for (int i = 1; i < 6; ++i) g.DrawLine({18, 250, 250, 250}, r.L, r.T + r.H() * i / 6, r.R, r.T + r.H() * i / 6);
+        auto area = [&](float amp, float phase, float base, const IColor& c) {
+            g.PathClear();
+            g.PathMoveTo(r.L, base);
+            for (int i = 0; i <= 120; ++i) {
+                const float x = r.L + r.W() * float(i) / 120.f;
+                g.PathLineTo(x, base + amp * std::sin(float(i) * 0.09f + phase));
+            }
+            g.PathLineTo(r.R, base);
+            g.PathClose();
+            g.PathFill(c);
+        };
+        area(-60.f, 0.f, r.B, IColor{9, 250, 250, 250});     // spectrum
+        area(-25.f, 1.f, r.MH(), IColor{71, 255, 140, 60});  // boost
+        area(20.f, 2.f, r.MH(), IColor{41, 250, 250, 250});  // cut
         for (int curve = 0; curve < 2; ++curve) {
             g.PathClear();
             for (int i = 0; i <= 330; ++i) {
@@ -50,18 +66,13 @@ public:
             }
             g.PathStroke(curve ? IColor{255, 250, 250, 250} : kAccent, 1.5f);
         }
-        g.PathClear();
-        g.PathMoveTo(r.L, r.B);
-        for (int i = 0; i <= 330; ++i) g.PathLineTo(r.L + r.W() * float(i) / 330.f, r.MH() + 30.f * std::sin(float(i) * 0.03f));
-        g.PathLineTo(r.R, r.B);
-        g.PathClose();
-        g.PathFill(IColor{30, 255, 140, 60});
         const IText label(11.5f, {107, 250, 250, 250}, "Roboto-Regular", EAlign::Near);
         for (int b = 0; b < 12; ++b) {
             const float x = r.L + 30 + b * 52.f;
             char text[16];
             std::snprintf(text, sizeof text, "+%d.0", b);
-            g.FillCircle(kAccent, x, r.MH() + 20.f * std::sin(float(b)), 4.f);
+            g.FillEllipse(kAccent, IRECT::MakeMidXYWH(x, r.MH() + 20.f * std::sin(float(b)), 14, 14));
+            g.DrawEllipse({255, 250, 250, 250}, IRECT::MakeMidXYWH(x, r.MH() + 20.f * std::sin(float(b)), 14, 14), 2);
             g.DrawText(label, text, IRECT(x - 14, r.B - 18, x + 20, r.B - 4));
         }
     }
@@ -114,7 +125,8 @@ struct Scene {
             g.AttachControl(new ISVGControl(IRECT(360 - w / 2, 496, 360 + w / 2, 514), logo));
         }
         g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Target: balanced · adapting", IText(12, {77, 250, 250, 250})));
-        g.DrawFrame(); // glyphs and the logo raster are made once, not per frame
+        // Glyphs, the logo raster and the renderer's compiled shaders are made once, not per frame.
+        for (int i = 0; i < 5; ++i) g.DrawFrame();
     }
 };
 
@@ -127,5 +139,14 @@ void BM_EditorFrame(benchmark::State& state) {
     state.SetLabel(state.range(0) == 100 ? "scale 1" : "scale 2");
 }
 BENCHMARK(BM_EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+
+// A display tick of the open editor at rest: only the live display is dirty, and the surface
+// keeps its pixels, so only its area is drawn again.
+void BM_EditorLiveTick(benchmark::State& state) {
+    Scene scene(float(state.range(0)) / 100.f);
+    for (auto _ : state) scene.ui->OnDisplayTick();
+    state.SetLabel(state.range(0) == 100 ? "scale 1" : "scale 2");
+}
+BENCHMARK(BM_EditorLiveTick)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
 
 } // namespace

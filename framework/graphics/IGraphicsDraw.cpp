@@ -51,37 +51,46 @@ float StrokePx(float thickness, float s) { return std::max(1.f, std::round(thick
 
 // --- The frame ---
 
-void IGraphics::DrawFrame() {
+void IGraphics::DrawFrame() { DrawFrameRegion(IRECT()); }
+
+void IGraphics::DrawFrameRegion(const IRECT& region) {
     if (!MakeCurrent()) return;
     auto& m = *mImpl;
     const int w = WindowWidth(), h = WindowHeight();
     const float s = GetTotalScale();
+    const bool full = region.Empty() || m.mFullFrame || !mPlatform->KeepsFrame();
+    m.mFrameRegion = IRECT();
+    if (!full) {
+        // Out to whole pixels: every control meeting the region is drawn again inside it.
+        m.mFrameRegion = IRECT(std::floor(region.L * s) / s, std::floor(region.T * s) / s, std::ceil(region.R * s) / s,
+                               std::ceil(region.B * s) / s)
+                             .Intersect(IRECT(0, 0, float(mWidth), float(mHeight)));
+        if (m.mFrameRegion.Empty()) return;
+    }
     m.mGl.glViewport(0, 0, w, h);
+    SetFrameScissor();
+    m.mGl.keepScissor = !full;
     m.mGl.glClearColor(0.f, 0.f, 0.f, 1.f);
     m.mGl.glClearStencil(0);
     m.mGl.glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     nvgBeginFrame(mVG, float(w), float(h), 1.f);
     m.mInFrame = true;
     nvgScale(mVG, s, s);
-    bool batched = false; // NanoVG holds drawing not yet sent to GL
     for (size_t i = 0; i < m.mControls.size(); ++i) {
         IControl* c = m.mControls[i].get();
         c->SetClean();
         if (c->IsHidden() || c->GetRECT().Empty()) continue;
+        if (!full && !c->GetRECT().Intersects(m.mFrameRegion)) continue;
         // Opaque panels (the background, the main panel) are cleared in place: the software
         // renderer shades NanoVG's fills several times slower than it clears, and they are the
-        // largest areas of the frame. NanoVG's batch goes first so the order stays.
+        // largest areas of the frame. NanoVG's batch is sent first so the order stays; this
+        // happens between controls, never inside a control's Draw.
         if (auto* panel = dynamic_cast<IPanelControl*>(c); panel && panel->IsOpaqueFill()) {
-            if (batched) {
-                nvgEndFrame(mVG);
-                nvgBeginFrame(mVG, float(w), float(h), 1.f);
-                nvgScale(mVG, s, s);
-                batched = false;
-            }
+            nvgEndFrame(mVG);
+            m.mClips.clear();
             ClearRect(panel->GetPattern().mColor, c->GetRECT());
             continue;
         }
-        batched = true;
         nvgSave(mVG);
         m.mClips.clear();
         PushClip(c->GetRECT());
@@ -90,28 +99,54 @@ void IGraphics::DrawFrame() {
         nvgRestore(mVG);
     }
     nvgResetScissor(mVG);
-    DrawOverlays();
+    if (full) DrawOverlays();
     nvgEndFrame(mVG);
+    m.mGl.keepScissor = false;
+    m.mGl.glDisable(GL_SCISSOR_TEST);
     m.mInFrame = false;
     m.mOverlayDirty = false;
+    m.mFullFrame = false;
+    m.mFrameRegion = IRECT();
     if (mPlatform) mPlatform->Present();
 }
 
-void IGraphics::ClearRect(const IColor& c, const IRECT& r) {
+void IGraphics::SetFrameScissor() {
     auto& gl = mImpl->mGl;
+    const IRECT& r = mImpl->mFrameRegion;
+    if (r.Empty()) {
+        gl.realDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const float s = GetTotalScale();
+    const int l = int(std::lround(r.L * s)), t = int(std::lround(r.T * s));
+    const int rr = int(std::lround(r.R * s)), b = int(std::lround(r.B * s));
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
+}
+
+bool IGraphics::DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const {
     IRECT q = r;
     const float s = GetTotalScale();
     SnapSpan(q.L, q.R, s);
     SnapSpan(q.T, q.B, s);
-    // Whole pixels, as FillRect covers them; GL counts rows from the bottom.
-    const int l = std::max(0, int(std::lround(q.L * s))), rr = std::min(WindowWidth(), int(std::lround(q.R * s)));
-    const int t = std::max(0, int(std::lround(q.T * s))), b = std::min(WindowHeight(), int(std::lround(q.B * s)));
-    if (rr <= l || b <= t) return;
+    // Whole pixels, as FillRect covers them, inside the part of the frame drawn.
+    if (!mImpl->mFrameRegion.Empty()) q = q.Intersect(mImpl->mFrameRegion);
+    l = std::max(0, int(std::lround(q.L * s)));
+    rr = std::min(WindowWidth(), int(std::lround(q.R * s)));
+    t = std::max(0, int(std::lround(q.T * s)));
+    b = std::min(WindowHeight(), int(std::lround(q.B * s)));
+    return rr > l && b > t;
+}
+
+void IGraphics::ClearRect(const IColor& c, const IRECT& r) {
+    auto& gl = mImpl->mGl;
+    int l, t, rr, b;
+    if (!DirectPixels(r, l, t, rr, b)) return;
     gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t); // GL counts rows from the bottom
     gl.glClearColor(float(c.R) / 255.f, float(c.G) / 255.f, float(c.B) / 255.f, 1.f);
     gl.glClear(GL_COLOR_BUFFER_BIT);
-    gl.glDisable(GL_SCISSOR_TEST);
+    SetFrameScissor();
 }
 
 void IGraphics::PushClip(const IRECT& r) {

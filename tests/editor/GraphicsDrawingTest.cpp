@@ -4,11 +4,15 @@
 #include "IControls.h"
 #include "IPeakAvgSender.h"
 #include "Parameters.h"
+#include "EditorScreenshot.h"
+#include "PngFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace iplug::igraphics;
@@ -114,4 +118,102 @@ TEST(GraphicsDrawing, StockControlsMenusAndABoxAtEveryScale) {
         h.AnswerNextMessageBox(kMessageBoxNo);
         EXPECT_EQ(g.ShowMessageBox("A preset named \"Warm vocal\" exists already. Replace it?", "Save preset", kMessageBoxYesNo), kMessageBoxNo);
     }
+}
+
+namespace {
+
+// A flat colour that changes without asking for a redraw, so a test sees which areas a frame
+// drew again.
+class Swatch : public IControl {
+public:
+    Swatch(const IRECT& r, IColor c) : IControl(r), mColour(c) {}
+    void Draw(IGraphics& g) override { g.FillRoundRect(mColour, mRECT, 2.f); }
+    IColor mColour;
+};
+
+} // namespace
+
+TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
+    for (float scale : {1.f, 1.5f}) {
+        EditorHarness h(scale);
+        h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+        auto* left = new Swatch(IRECT(20, 20, 120, 120), {255, 200, 0, 0});
+        auto* right = new Swatch(IRECT(300, 20, 400, 120), {255, 0, 200, 0});
+        auto* over = new Swatch(IRECT(350, 60, 450, 160), {255, 0, 0, 200}); // overlaps right
+        h.UI().AttachControl(left);
+        h.UI().AttachControl(right);
+        h.UI().AttachControl(over);
+        ASSERT_TRUE(h.Tick());
+        left->mColour = {255, 255, 255, 0};
+        over->mColour = {255, 0, 255, 255};
+        right->mColour = {255, 90, 90, 90};
+        right->SetDirty(false);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 200) << scale;  // left was not dirty: its old pixels stay
+        EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;  // right redrawn
+        EXPECT_EQ(h.Probe(380, 100).g, 255) << scale; // the control over it drawn again on top
+        EXPECT_EQ(h.Probe(430, 140).g, 0) << scale;  // but only inside the region
+        // Hiding a control draws its area again without it.
+        left->Hide(true);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 10) << scale;
+        // A full frame after a resize.
+        h.UI().Resize(720, 532, scale);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(430, 140).g, 255) << scale;
+    }
+}
+
+TEST(GraphicsDrawing, ScreenshotsArePngFilesOfTheFrameSize) {
+    EditorHarness h(2.f);
+    h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+    h.Tick();
+    const std::string path = ::testing::TempDir() + "/alvemorne_shot.png";
+    ASSERT_TRUE(h.SavePng(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char head[24] = {};
+    ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    std::fclose(f);
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    EXPECT_EQ(be32(16), 1440);
+    EXPECT_EQ(be32(20), 1064);
+    std::remove(path.c_str());
+    // A folder that does not exist is a failure, not a crash.
+    EXPECT_FALSE(h.SavePng("/nonexistent-folder/shot.png"));
+    EXPECT_FALSE(WritePng(path, {1, 2, 3}, 2, 2));
+}
+
+TEST(GraphicsDrawing, AnEditorScreenshotIsDrawnByItsLayoutAtTheScaleAsked) {
+    alvemorne::testing::RecordingDelegate d;
+    const std::string path = ::testing::TempDir() + "/alvemorne_editor_shot.png";
+    auto layout = [](IGraphics& g) {
+        g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+        g.AttachPanelBackground(IColor(255, 10, 10, 10));
+        g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Adapting", IText(12, {77, 250, 250, 250})));
+    };
+    std::string error;
+    struct Case {
+        float scale;
+        bool ok;
+        int widthPx;
+    };
+    for (const Case& c : {Case{1.f, true, 720}, Case{2.f, true, 1440}, Case{0.75f, true, 540}, Case{3.f, false, 0}, Case{0.5f, false, 0}}) {
+        std::remove(path.c_str());
+        iplug::igraphics::EditorScreenshotRequest r;
+        r.scale = c.scale;
+        EXPECT_EQ(WriteEditorScreenshot(d, r, layout, path, error), c.ok) << c.scale;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(f != nullptr, c.ok) << c.scale;
+        if (!f) continue;
+        unsigned char head[24] = {};
+        EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+        std::fclose(f);
+        EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], c.widthPx) << c.scale;
+    }
+    iplug::igraphics::EditorScreenshotRequest r;
+    EXPECT_FALSE(WriteEditorScreenshot(d, r, layout, "/nonexistent-folder/x.png", error));
+    EXPECT_EQ(error, "could not write /nonexistent-folder/x.png");
+    std::remove(path.c_str());
 }

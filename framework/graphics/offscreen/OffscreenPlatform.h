@@ -25,6 +25,7 @@ public:
     bool MakeCurrent() override;
     void* GetGLProcAddress(const char* name) override;
     void Present() override;
+    bool KeepsFrame() const override { return true; }
     void ResizeSurface(int widthPx, int heightPx, bool askHost) override;
     void SetCursor(ECursor cursor) override { mCursor = cursor; }
     // Runs queued steps until done() holds; false when they run out first (as if the window
@@ -53,8 +54,8 @@ private:
     struct Mesa;
     std::unique_ptr<Mesa> mMesa;
     int mWidth, mHeight;
-    std::vector<uint8_t> mBuffer; // what GL draws into, bottom row first
-    std::vector<uint8_t> mFrame;  // the last presented frame, top row first
+    std::vector<uint8_t> mBuffer; // what GL draws into, top row first
+    bool mPresented = false;      // mBuffer holds a finished frame
     std::deque<std::function<void()>> mModalSteps;
     uint64_t mNowMs = 1000;
     ECursor mCursor = ECursor::ARROW;
