@@ -7,7 +7,6 @@
 #include "AccentColour.h"
 #include "HostTrack.h"
 #include "StatusLine.h"
-#include "graphics/IGraphics.h"
 
 namespace alvemorne::plugin {
 
@@ -31,9 +30,9 @@ void Alvemorne::OnIdle() {
     float scale = 1.0f;
     if (EditorPlatformScale(scale)) mScreenScale = scale;
     FollowHostColour();
-    // While a message box is open its flow is still running: no other flow may start and the
-    // controls may not be made again under it. Both wait for the box to close; meters, title,
-    // the modified mark and the status line keep going.
+    // While a message box is open its flow is still running (the box's nested loop may tick the
+    // host's timers): no other flow may start and the controls may not be made again under it.
+    // Both wait for the box to close; meters, title, the modified mark and the status line go on.
     const bool modal = EditorModal();
     if (!modal) RebuildEditorOnRequest();
     UpdateTitle();
@@ -60,11 +59,6 @@ void Alvemorne::FollowHostColour() {
     if (colour == mLastHostColour) return;
     mLastHostColour = colour;
     mRebuildEditor.Raise();
-}
-
-bool Alvemorne::EditorModal() const {
-    const iplug::igraphics::IGraphics* ui = GetUI();
-    return ui && ui->IsModal();
 }
 
 void Alvemorne::RebuildEditorOnRequest() {
