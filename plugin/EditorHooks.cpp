@@ -81,9 +81,14 @@ void Alvemorne::LayoutUI(IGraphics* ui) {
     mStatusText.clear();
 }
 
-// The bridge the idle work and sizing use, and the message box the flows ask their questions in
-// (no editor: 0, so a question counts as No).
+// The editor hooks, the bridge the idle work and sizing use, and the message box the flows ask
+// their questions in (no editor: 0, so a question counts as No).
 void InstallEditor(Alvemorne& plugin) {
+    // The host opens the editor: a graphics context at the stored size, then the layout.
+    plugin.mMakeGraphicsFunc = [&plugin] {
+        return new IGraphics(plugin, kEditorBaseWidth, kEditorBaseHeight, 60, plugin.NewEditorScale());
+    };
+    plugin.mLayoutFunc = [&plugin](IGraphics* ui) { plugin.LayoutUI(ui); };
     plugin.SetEditorBridge(std::make_unique<GraphicsEditorBridge>(plugin));
     plugin.SetMessageBoxHook([&plugin](const std::string& text, const std::string& caption, int type) {
         EditorBridge* bridge = plugin.GetEditorBridge();
