@@ -209,6 +209,7 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
     KeepLibrariesLoaded({"libGL", "libOpenGL", "libEGL", "libglapi", "libgallium"}, true);
     std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
     w->mWindow = window;
+    w->mParent = parent;
     w->mWidth = std::max(1, width);
     w->mHeight = std::max(1, height);
     XFlush(dpy);
@@ -259,6 +260,16 @@ void X11Window::SetCursor(WindowCursor cursor) {
 void X11Window::TakeFocus() {
     if (!mAlive) return;
     XSetInputFocus(mImpl->display, mWindow, RevertToParent, CurrentTime);
+    XFlush(mImpl->display);
+}
+
+void X11Window::ReturnFocus() {
+    if (!mAlive) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mImpl->display, &focus, &revert);
+    // The parent lives as long as this window does, so naming it cannot fail.
+    if (focus == mWindow) XSetInputFocus(mImpl->display, Window(mParent), RevertToParent, CurrentTime);
     XFlush(mImpl->display);
 }
 

@@ -67,8 +67,10 @@ public:
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
     void SetCursor(WindowCursor cursor);
-    // Asks for the keyboard, so a text entry or menu of the editor gets typed keys.
+    // Asks for the keyboard, so a text entry or menu of the editor gets typed keys; ReturnFocus
+    // hands it to the host's window again when this window still has it.
     void TakeFocus();
+    void ReturnFocus();
 
     // Once the window is gone this still succeeds where the driver makes pbuffers, so what was
     // made in the context can be freed; nothing drawn then reaches a screen.
@@ -89,6 +91,7 @@ private:
 
     std::unique_ptr<Impl> mImpl;
     unsigned long mWindow = 0;
+    unsigned long mParent = 0;
     int mWidth = 0, mHeight = 0;
     bool mAlive = true;
 };

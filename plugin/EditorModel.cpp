@@ -3,8 +3,6 @@
 // code (EditorBridge). Without an open editor each action does nothing.
 #include "Alvemorne.h"
 
-#include <algorithm>
-
 #include "FactoryData.h"
 #include "PresetFolders.h"
 
@@ -26,13 +24,6 @@ float Alvemorne::GetWindowScale() const {
     if (GetEditorWidth() <= 0) return 1.0f;
     const float screen = mScreenScale > 0 ? mScreenScale : 1.0f;
     return float(GetEditorWidth()) / (screen * float(kEditorBaseWidth));
-}
-
-float Alvemorne::NewEditorScale() const {
-    const float screen = mScreenScale > 0 ? mScreenScale : 1.0f;
-    const float scale = std::min(float(GetEditorHeight()) / (screen * float(kEditorBaseHeight)),
-                                 float(GetEditorWidth()) / (screen * float(kEditorBaseWidth)));
-    return scale > 0 ? scale : 1.0f;
 }
 
 std::vector<offline::SavedPreset> Alvemorne::ListUserPresets() const { return offline::ListUserPresets(); }

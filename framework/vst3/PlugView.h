@@ -88,6 +88,7 @@ private:
     std::vector<std::pair<int, FdHandler*>> mFdHandlers;
     TimerHandler* mTimer = nullptr;
     float mContentScale = 1.f;
+    bool mUIOpen = false;         // the plug-in was told OnUIOpen
     bool mIdleOnViewLoop = false; // the idle timer runs on this view's run loop
     bool mSizeSeen = false;       // onSize came during our resize request
     bool mFitDrawingToWindow = false;

@@ -234,6 +234,13 @@ TEST_F(X11WindowTest, KeysTypedWhileItHasTheFocus) {
         {K::kChar, "a"}, {K::kChar, "A"}, {K::kReturn, ""}, {K::kEscape, ""}, {K::kBackspace, ""}, {K::kLeft, ""}};
     EXPECT_EQ(keys, expected);
     EXPECT_EQ(shifted, (std::vector<bool>{false, true, false, false, false, false}));
+
+    win->ReturnFocus();
+    win->Sync();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mHost, &focus, &revert);
+    EXPECT_EQ(focus, mParent) << "the keyboard goes back to the host's window";
 }
 
 TEST_F(X11WindowTest, TheHostDestroyingItsWindowFirstEndsTheChildWithoutAnError) {

@@ -20,6 +20,7 @@ constexpr int kModalWaitMs = 16;
 // of X time) are lined up again.
 constexpr int64_t kClockSlackMs = 60000;
 
+// Whole frames drawn after the window's size changed: the GL driver may take a frame to follow.
 constexpr int kFramesAfterResize = 2;
 
 constexpr const char* kNoChooserText =
@@ -104,11 +105,17 @@ void X11Platform::SetCursor(ECursor cursor) {
     }
 }
 
-void X11Platform::FocusForKeys() {
-    // Typed keys reach the window only while it has the focus; ask for it only when something
+void X11Platform::UpdateFocus() {
+    // Typed keys reach the window only while it has the focus; it holds it only while something
     // of the editor's own takes keys, so the host keeps its shortcuts otherwise.
-    if (mGraphics && (mGraphics->GetControlInTextEntry() || mGraphics->IsPopupMenuOpen() || mGraphics->IsModal()))
+    const bool wantKeys =
+        mGraphics && (mGraphics->GetControlInTextEntry() || mGraphics->IsPopupMenuOpen() || mGraphics->IsModal());
+    if (wantKeys == mHoldsFocus) return;
+    mHoldsFocus = wantKeys;
+    if (wantKeys)
         mWindow->TakeFocus();
+    else
+        mWindow->ReturnFocus();
 }
 
 void X11Platform::Dispatch(const WindowEvent& e) {
@@ -118,17 +125,20 @@ void X11Platform::Dispatch(const WindowEvent& e) {
     switch (e.kind) {
     case K::kMouseDown:
         mGraphics->OnMouseDown(e.x, e.y, mod, SteadyTime(e.timeMs));
-        FocusForKeys();
+        UpdateFocus();
         break;
     case K::kMouseUp:
         mGraphics->OnMouseUp(e.x, e.y, mod);
-        FocusForKeys();
+        UpdateFocus();
         break;
     case K::kMouseMove: mGraphics->OnMouseMove(e.x, e.y, mod); break;
     case K::kWheel: mGraphics->OnMouseWheel(e.x, e.y, mod, e.wheel); break;
     case K::kMouseLeave: mGraphics->OnMouseLeave(); break;
     case K::kCaptureLost: mGraphics->OnMouseCaptureLost(); break;
-    case K::kKeyDown: mGraphics->OnKeyDown(KeyPressOf(e)); break;
+    case K::kKeyDown:
+        mGraphics->OnKeyDown(KeyPressOf(e));
+        UpdateFocus();
+        break;
     case K::kExpose:
         if (mWindow->Alive()) mGraphics->DrawFrame();
         break;
@@ -180,6 +190,7 @@ void X11Platform::OnDisplayTick() {
     Pump();
     FinishChoosers();
     ReapChildren();
+    UpdateFocus(); // a box the idle work asked may have closed since the last event
     if (mGraphics && mWindow->Alive()) {
         // The GL driver may take a frame to follow a new window size, so a resized window gets
         // whole frames until the drawing has surely caught up.
@@ -199,7 +210,7 @@ void X11Platform::OnDisplayTick() {
 }
 
 bool X11Platform::RunModalLoop(const std::function<bool()>& done) {
-    FocusForKeys(); // Enter and Escape answer the box
+    UpdateFocus(); // Enter and Escape answer the box
     while (!done()) {
         if (!mWindow->Alive()) return false;
         pollfd p{mWindow->ConnectionFd(), POLLIN, 0};

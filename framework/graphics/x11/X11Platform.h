@@ -68,12 +68,14 @@ private:
     void FinishChoosers();
     // The X server's event time on the steady clock NowMs uses.
     uint64_t SteadyTime(uint64_t serverMs);
-    void FocusForKeys();
+    // Takes the keyboard while a text entry, menu or box is open, and gives it back after.
+    void UpdateFocus();
 
     std::unique_ptr<ostravelle::platform::X11Window> mWindow;
     X11PlatformHost& mHost;
     IGraphics* mGraphics = nullptr;
     std::vector<Pending> mChoosers;
+    bool mHoldsFocus = false;
     int mDrawnWidth = 0, mDrawnHeight = 0; // the window's size at the last forced frames
     int mFramesToDraw = 0;
     int64_t mServerToSteady = 0;
