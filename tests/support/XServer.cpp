@@ -1,11 +1,11 @@
-// Xvfb through posix_spawn with -displayfd, and an Xlib error handler that records.
+// Xvfb with -displayfd, tied to the test's life, and an Xlib error handler that records.
 #include "XServer.h"
 
 #include <X11/Xlib.h>
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -68,15 +68,23 @@ std::unique_ptr<XServer> XServer::Start(std::string& error) {
     std::vector<char*> args;
     for (std::string& a : argv) args.push_back(a.data());
     args.push_back(nullptr);
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
-    pid_t pid = -1;
-    const int r = posix_spawn(&pid, XVFB_PROGRAM, &actions, nullptr, args.data(), environ);
-    posix_spawn_file_actions_destroy(&actions);
+    // fork rather than posix_spawn: the server must die with the test even when the test
+    // crashes and never stops it, which only the child can ask for (PR_SET_PDEATHSIG).
+    const pid_t parent = getpid();
+    const pid_t pid = fork();
+    if (pid == 0) {
+        prctl(PR_SET_PDEATHSIG, SIGKILL);
+        if (getppid() != parent) _exit(127); // the test ended before the request took
+        const int null = open("/dev/null", O_RDWR);
+        if (null >= 0) {
+            dup2(null, STDOUT_FILENO);
+            dup2(null, STDERR_FILENO);
+        }
+        execve(XVFB_PROGRAM, args.data(), environ);
+        _exit(127);
+    }
     close(fds[1]);
-    if (r != 0) {
+    if (pid < 0) {
         close(fds[0]);
         error = std::string("cannot start ") + XVFB_PROGRAM;
         return nullptr;
