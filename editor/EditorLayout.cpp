@@ -3,8 +3,11 @@
 // from; the rest are placeholders until their controls exist.
 #include "EditorLayout.h"
 
+#include "BarCallbacks.h"
 #include "IControls.h"
+#include "LearnPillControl.h"
 #include "Parameters.h"
+#include "PresetBarControl.h"
 #include "ToneDisplayControl.h"
 
 #include <string>
@@ -145,8 +148,18 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
     g.AttachControl(kebab);
     kebab->Hide(true);
     kebab->SetIgnoreMouse(true);
-    g.AttachControl(new PlaceholderControl(IRECT(0, 0, 720, 32), "preset bar"), kCtrlTagPresetBar);
-    g.AttachControl(new PlaceholderControl(IRECT(470, 49, 582, 79), "learn"));
+    ostravelle::controls::PresetBarControl::Style barStyle; // its defaults are the layout's values
+    barStyle.mTextStyle = s.presetBar;
+    // The kebab button opens the kebab menu at the button (its control replaces the placeholder).
+    auto openKebab = [kebab](const IRECT& anchor) {
+        (void)kebab;
+        (void)anchor;
+    };
+    g.AttachControl(new ostravelle::controls::PresetBarControl(IRECT(0, 0, 720, 32), std::move(barStyle),
+                                                               editor::MakePresetBarCallbacks(model), openKebab),
+                    kCtrlTagPresetBar);
+    g.AttachControl(
+        new LearnPillControl(IRECT(470, 49, 582, 79), s.pill, s.learnEntry, accent, editor::MakeLearnPillCallbacks(model)));
     g.AttachControl(new PlaceholderControl(IRECT(592, 49, 696, 79), "bypass", {kParamBypass}));
     auto* updatePill = new PlaceholderControl(IRECT(300, 49, 460, 79), "");
     updatePill->Hide(true); // shown only when an update is announced
