@@ -133,7 +133,8 @@ TEST(CommitTypedValue, SendsTheClampedValueInOneGesture) {
     };
     for (const CommitCase& c : cases) {
         RecordingDelegate dlg;
-        const std::string what = std::string("param ") + std::to_string(c.param) + " '" + (c.text ? c.text : "null") + "'";
+        const std::string what =
+            std::string("param ") + std::to_string(c.param) + " '" + (c.text ? c.text : "null") + "'";
         const double before = c.param >= 0 && c.param < ap::kNumParams ? dlg.GetParam(c.param)->Value() : 0;
         CommitTypedValue(&dlg, c.param, c.text);
         if (!c.committed) {
