@@ -4,9 +4,11 @@
 #include "BandTables.h"
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
+#include "IGraphicsPlatform.h"
 #include "IParam.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 
 using namespace iplug::igraphics;
@@ -148,8 +150,16 @@ void BandStripControl::OnMouseDblClick(float /*x*/, float /*y*/, const IMouseMod
 void BandStripControl::StartLinger() {
     if (mLabelBand >= 0 && !mLabelLingering) {
         mLabelLingering = true;
-        mLabelHideTime = mNow() + kLabelLinger;
+        mLabelHideMs = NowMs() + kLabelLingerMs;
     }
+}
+
+uint64_t BandStripControl::NowMs() const {
+    if (const IGraphics* g = GetUI())
+        if (const IGraphicsPlatform* p = g->GetPlatform()) return p->NowMs();
+    return uint64_t(std::chrono::duration_cast<std::chrono::milliseconds>(
+                        std::chrono::steady_clock::now().time_since_epoch())
+                        .count());
 }
 
 void BandStripControl::UpdateHover(float x, float y) {
@@ -193,7 +203,7 @@ void BandStripControl::OnResize() {
 int BandStripControl::GetValIdxForPos(float /*x*/, float /*y*/) const { return kUnboundVal; }
 
 bool BandStripControl::IsDirty() {
-    if (mLabelLingering && mNow() >= mLabelHideTime) {
+    if (mLabelLingering && NowMs() >= mLabelHideMs) {
         mLabelBand = -1;
         mLabelLingering = false;
         return true;

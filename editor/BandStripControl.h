@@ -7,19 +7,17 @@
 #include "IControl.h"
 #include "IPopupMenu.h"
 
-#include <chrono>
-#include <functional>
+#include <cstdint>
 #include <string>
 
 namespace ostravelle::controls {
 
 class BandStripControl : public iplug::igraphics::IControl {
 public:
-    using Clock = std::chrono::steady_clock;
     static constexpr int kHP = 0;
     static constexpr int kLP = 1;
     static constexpr int kUnboundVal = 2;
-    static constexpr std::chrono::milliseconds kLabelLinger{300};
+    static constexpr uint64_t kLabelLingerMs = 300;
 
     BandStripControl(const iplug::igraphics::IRECT& bounds, int hpFreqParam, int lpFreqParam, int hpOnParam,
                      int lpOnParam, int hpSlopeParam, int lpSlopeParam, float baseScale,
@@ -70,8 +68,6 @@ public:
     int MenuBand() const { return mMenuBand; }
     float Scale() const { return mScale; }
     const iplug::igraphics::IPopupMenu& GetSlopeMenu() const { return mMenu; }
-    // Tests step the linger with their own clock.
-    void SetClock(std::function<Clock::time_point()> now) { mNow = std::move(now); }
 
 protected:
     void DrawHandle(iplug::igraphics::IGraphics& g, float position, bool on);
@@ -81,6 +77,8 @@ protected:
     // Ends the host gestures the framework opened for the two frequencies.
     void EndFreqGestures();
     void StartLinger();
+    // Steady milliseconds: the graphics platform's clock, which scripted tests step.
+    uint64_t NowMs() const;
 
     iplug::igraphics::IColor mTrackColour{18, 250, 250, 250};
     iplug::igraphics::IColor mPassbandColour;
@@ -96,10 +94,9 @@ protected:
     iplug::igraphics::IColor mLabelFill{250, 24, 24, 24};
     int mLabelBand = -1;
     bool mLabelLingering = false;
-    Clock::time_point mLabelHideTime{};
+    uint64_t mLabelHideMs = 0;
     iplug::igraphics::IPopupMenu mMenu;
     int mMenuBand = -1;
-    std::function<Clock::time_point()> mNow = [] { return Clock::now(); };
 };
 
 } // namespace ostravelle::controls

@@ -7,6 +7,10 @@
 
 using namespace iplug::igraphics;
 
+namespace {
+constexpr float kZeroDbTolerance = 1e-4f;
+} // namespace
+
 LevelMeterControl::LevelMeterControl(const IRECT& bounds, const IVStyle& style, float readoutHeight,
                                      float trackWidth, const IText& valueText, const IText& scaleText, float lowDb,
                                      float highDb, int scaleSide)
@@ -30,7 +34,10 @@ void LevelMeterControl::MakeTrackRects(const IRECT& bounds) {
 float LevelMeterControl::PeakDb() const {
     const float p = mPeakValues[0];
     if (!std::isfinite(p)) return mLowRangeDB;
-    return mLowRangeDB + (mHighRangeDB - mLowRangeDB) * std::clamp(p, 0.f, 1.f);
+    const float db = mLowRangeDB + (mHighRangeDB - mLowRangeDB) * std::clamp(p, 0.f, 1.f);
+    // A 0 dB peak comes back from the normalised scale a rounding step either side of 0; it
+    // clips and reads 0.0, never -0.0.
+    return std::fabs(db) < kZeroDbTolerance ? 0.f : db;
 }
 
 std::string LevelMeterControl::ReadoutText() const {
