@@ -105,7 +105,7 @@ int BandStripControl::TrackSpanRects(float fromX, float toX, IRECT out[2]) const
 void BandStripControl::EndFreqGestures() {
     if (iplug::IEditorDelegate* dlg = GetDelegate()) {
         for (int v = kHP; v <= kLP; ++v)
-            if (GetParamIdx(v) >= 0) dlg->EndInformHostOfParamChange(GetParamIdx(v));
+            if (GetParamIdx(v) >= 0) dlg->EndInformHostOfParamChangeFromUI(GetParamIdx(v));
     }
 }
 
@@ -234,9 +234,9 @@ void BandStripControl::OnPopupMenuSelection(IPopupMenu* menu, int /*valIdx*/) {
     const int paramIdx = mSlopeParams[mMenuBand];
     const iplug::IParam* p = dlg ? dlg->GetParam(paramIdx) : nullptr;
     if (p && c >= 0 && c < alvemorne::kFilterSlopeCount) {
-        dlg->BeginInformHostOfParamChange(paramIdx);
+        dlg->BeginInformHostOfParamChangeFromUI(paramIdx);
         dlg->SendParameterValueFromUI(paramIdx, p->ToNormalized(double(c)));
-        dlg->EndInformHostOfParamChange(paramIdx);
+        dlg->EndInformHostOfParamChangeFromUI(paramIdx);
     }
     mMenuBand = -1;
     SetDirty(false);

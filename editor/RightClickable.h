@@ -31,7 +31,7 @@ public:
         if (mod.R && !mod.L && mOnRightClick) {
             if (iplug::IEditorDelegate* dlg = T::GetDelegate()) {
                 for (int i = 0; i < T::NVals(); ++i)
-                    if (T::GetParamIdx(i) >= 0) dlg->EndInformHostOfParamChange(T::GetParamIdx(i));
+                    if (T::GetParamIdx(i) >= 0) dlg->EndInformHostOfParamChangeFromUI(T::GetParamIdx(i));
             }
             mOnRightClick(T::GetRECT());
             return;

@@ -6,6 +6,7 @@ namespace iplug {
 IEditorDelegate::IEditorDelegate(int nParams) {
     mParams.reserve(size_t(nParams > 0 ? nParams : 0));
     for (int i = 0; i < nParams; ++i) mParams.push_back(std::make_unique<IParam>());
+    mGestureOpen.assign(mParams.size(), false);
 }
 
 IEditorDelegate::~IEditorDelegate() = default;
@@ -23,6 +24,26 @@ void IEditorDelegate::SendParameterValueFromUI(int paramIdx, double normalizedVa
         p->SetNormalized(normalizedValue);
         OnParamChangeUI(paramIdx, kUI);
     }
+}
+
+void IEditorDelegate::BeginInformHostOfParamChangeFromUI(int paramIdx) {
+    if (!GetParam(paramIdx) || mGestureOpen[size_t(paramIdx)]) return;
+    mGestureOpen[size_t(paramIdx)] = true;
+    BeginInformHostOfParamChange(paramIdx);
+}
+
+void IEditorDelegate::EndInformHostOfParamChangeFromUI(int paramIdx) {
+    if (!GetParam(paramIdx) || !mGestureOpen[size_t(paramIdx)]) return;
+    mGestureOpen[size_t(paramIdx)] = false;
+    EndInformHostOfParamChange(paramIdx);
+}
+
+bool IEditorDelegate::IsParamGestureOpen(int paramIdx) const {
+    return GetParam(paramIdx) && mGestureOpen[size_t(paramIdx)];
+}
+
+void IEditorDelegate::EndAllParamGesturesFromUI() {
+    for (int i = 0; i < NParams(); ++i) EndInformHostOfParamChangeFromUI(i);
 }
 
 void IEditorDelegate::SendCurrentParamValuesFromDelegate() {

@@ -33,6 +33,18 @@ public:
     // Sets the parameter, performs the host edit and informs the plug-in and the editor.
     virtual void SendParameterValueFromUI(int paramIdx, double normalizedValue);
     virtual void EndInformHostOfParamChange(int /*paramIdx*/) {}
+
+    // The editor's gesture calls. Each parameter has at most one gesture open: a begin while one
+    // is open and an end while none is open do nothing, so a control that ends a gesture itself
+    // and the graphics context's end after the release send one end for one begin.
+    void BeginInformHostOfParamChangeFromUI(int paramIdx);
+    void EndInformHostOfParamChangeFromUI(int paramIdx);
+    bool IsParamGestureOpen(int paramIdx) const;
+    // Ends every open gesture (the editor closes or its controls go away mid-drag).
+    void EndAllParamGesturesFromUI();
+    // The host's own context menu for a parameter, at a position in window pixels; false when
+    // the host offers none.
+    virtual bool PopupHostContextMenuForParam(int /*paramIdx*/, int /*x*/, int /*y*/) { return false; }
     // A changed value reached the editor side (also after a host or preset change).
     virtual void OnParamChangeUI(int /*paramIdx*/, EParamSource /*source*/ = kUnknown) {}
 
@@ -68,6 +80,7 @@ public:
 
 private:
     std::vector<std::unique_ptr<IParam>> mParams;
+    std::vector<bool> mGestureOpen; // per parameter, UI thread only
     int mEditorWidth = 0;
     int mEditorHeight = 0;
 };

@@ -50,28 +50,6 @@ bool GuardEnabledByEnvironment() {
     return !(v && std::strcmp(v, "off") == 0);
 }
 
-void InitParam(iplug::IParam& p, const ParamSpec& s) {
-    const int flags = s.canAutomate ? iplug::IParam::kFlagsNone : iplug::IParam::kFlagCannotAutomate;
-    switch (s.kind) {
-    case ParamKind::Number:
-        if (s.shape == ParamShape::Exp)
-            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags, "",
-                         iplug::IParam::ShapeExp());
-        else
-            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags);
-        break;
-    case ParamKind::Frequency:
-        p.InitFrequency(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, flags);
-        break;
-    case ParamKind::Switch:
-        p.InitBool(s.name, s.defaultValue >= 0.5, "", flags);
-        break;
-    case ParamKind::List:
-        p.InitEnum(s.name, static_cast<int>(s.defaultValue), std::span<const char* const>(kSlopeTexts), flags);
-        break;
-    }
-}
-
 } // namespace
 
 const iplug::Config& AlvemorneConfig() {

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace alvemorne::plugin {
 
@@ -82,6 +83,28 @@ int SlopeFromIndex(double value) {
 const std::array<ParamSpec, kNumParams>& ParamTable() {
     static const std::array<ParamSpec, kNumParams> table = BuildTable();
     return table;
+}
+
+void InitParam(iplug::IParam& p, const ParamSpec& s) {
+    const int flags = s.canAutomate ? iplug::IParam::kFlagsNone : iplug::IParam::kFlagCannotAutomate;
+    switch (s.kind) {
+    case ParamKind::Number:
+        if (s.shape == ParamShape::Exp)
+            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags, "",
+                         iplug::IParam::ShapeExp());
+        else
+            p.InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label, flags);
+        break;
+    case ParamKind::Frequency:
+        p.InitFrequency(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, flags);
+        break;
+    case ParamKind::Switch:
+        p.InitBool(s.name, s.defaultValue >= 0.5, "", flags);
+        break;
+    case ParamKind::List:
+        p.InitEnum(s.name, static_cast<int>(s.defaultValue), std::span<const char* const>(kSlopeTexts), flags);
+        break;
+    }
 }
 
 int FindParam(const std::string& name) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include "EngineSettings.h"
+#include "IParam.h"
 
 #include <array>
 #include <string>
@@ -108,6 +109,8 @@ inline constexpr const char* kSlopeTexts[6] = {"6 dB/oct",  "12 dB/oct", "18 dB/
 // The whole table, built once on first use. Any thread after the first call.
 const std::array<ParamSpec, kNumParams>& ParamTable();
 
+// Sets up a framework parameter as its table row says (UI thread, at construction).
+void InitParam(iplug::IParam& p, const ParamSpec& s);
 // Index of the parameter whose host name is `name`, or -1.
 int FindParam(const std::string& name);
 

@@ -15,6 +15,7 @@ packages=(
   locales
   ardour
   clang libclang-rt-dev
+  dpf-source libosmesa6-dev libgl-dev librsvg2-dev libcairo2-dev libpng-dev fonts-roboto-unhinted
 )
 
 missing=()

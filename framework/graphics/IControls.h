@@ -99,9 +99,14 @@ public:
     void OnMouseDrag(float x, float y, float dX, float dY, const IMouseMod& mod) override;
     void OnMouseWheel(float x, float y, const IMouseMod& mod, float d) override;
     void OnResize() override;
+    void OnAttached() override;
 
 protected:
     virtual void DrawWidget(IGraphics& g);
+    // The widget's radius: the indicator track runs on it, the body lies inside it.
+    float GetRadius() const;
+    // A dragged or wheeled value, snapped as a stepped parameter allows, sent to the host.
+    void SetValueFromDrag(double value);
     // The arc from the anchor angle to the value's angle in extra colour 1, track thickness wide.
     virtual void DrawIndicatorTrack(IGraphics& g, float angle, float cx, float cy, float radius);
     virtual void DrawPointer(IGraphics& g, float angle, float cx, float cy, float radius);
@@ -112,6 +117,7 @@ protected:
     float mTrackSize;
     bool mValueIsEditable;
     bool mDragging = false;
+    double mDragValue = 0.0; // unsnapped, so slow drags still move a stepped parameter
 };
 
 // The display text of the bound parameter followed (optionally) by its unit label. A click opens
@@ -146,6 +152,7 @@ protected:
     // Splits bounds into the track rectangles (mTrackBounds).
     virtual void MakeTrackRects(const IRECT& bounds);
     void OnResize() override;
+    void OnAttached() override;
 
     std::vector<IRECT> mTrackBounds;
     EDirection mDirection;
@@ -167,6 +174,7 @@ protected:
     EResponse mResponse;
     float mLowRangeDB, mHighRangeDB;
     std::vector<int> mMarkers;
+    std::vector<std::string> mTrackNames;
 };
 
 // A meter that takes the (peak, average) messages of an IPeakAvgSender: the average becomes the

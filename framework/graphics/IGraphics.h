@@ -169,6 +169,27 @@ public:
     void PushClip(const IRECT& r);
     void PopClip();
 
+    // --- From the plug-in (UI thread) ---
+
+    // Every control bound to the parameter shows the normalised value (except the one given).
+    void SetParameterValueFromDelegate(int paramIdx, double normalized, IControl* except = nullptr);
+    // Data for the controls with the tag (meters).
+    void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data);
+
+    // --- What is open, for scripted events and tests ---
+
+    bool IsMessageBoxOpen() const;
+    // A button of the open message box (kMessageBoxAnswerOk, kMessageBoxYes or kMessageBoxNo);
+    // empty when there is none.
+    IRECT GetMessageBoxButtonRect(int answer) const;
+    // An item of the open menu's panel at level (0 the menu, 1 its open submenu ...); empty when
+    // it is not shown.
+    IRECT GetPopupMenuItemRect(int level, int item) const;
+    // The text of the open text entry ("" when none).
+    std::string GetTextEntryString() const;
+    IControl* GetCapturedControl() const;
+    IControl* GetMouseOverControl() const;
+
     // --- Events from the platform or a scripted source; positions in window pixels ---
 
     // timeMs: the event's time on a steady millisecond clock (double clicks are synthesised from it).
@@ -199,6 +220,25 @@ public:
 
 private:
     struct Impl;
+
+    bool MakeCurrent() const;
+    void RegisterFont(const char* fontID);
+    int FontFor(const IText& text) const; // NanoVG font id, -1 without fonts
+    void ReleaseImages();
+    void ReleaseSvgHandles();
+    IControl* HitTest(float x, float y) const;
+    void ReleaseCapture();
+    void SetOver(IControl* c, float x, float y, const IMouseMod& mod);
+    void CloseOverlays();
+    void FinishMenu(IPopupMenu* chosen);
+    void FinishTextEntry(bool commit);
+    size_t TextEntryPosAt(float x) const;
+    float TextEntryCaretX(size_t pos) const;
+    std::vector<std::string> WrapText(const std::string& s, float width) const;
+    void DrawOverlays();
+    void ApplyText(const IText& text) const;
+    float SnapPx(float v) const;
+
     std::unique_ptr<Impl> mImpl;
     IEditorDelegate& mDelegate;
     std::unique_ptr<IGraphicsPlatform> mPlatform;

@@ -21,6 +21,9 @@ public:
 
     // Makes the surface's GL context current (false when there is none).
     virtual bool MakeCurrent() = 0;
+    // The surface's own GL entry point of that name (glXGetProcAddressARB, OSMesaGetProcAddress);
+    // null lets the graphics context look the name up in the process.
+    virtual void* GetGLProcAddress(const char* /*name*/) { return nullptr; }
     // The frame is drawn: show it (swap buffers, or keep the pixels for ReadPixels).
     virtual void Present() = 0;
     // The surface's size in pixels changed (after IGraphics::Resize); with askHost the window asks

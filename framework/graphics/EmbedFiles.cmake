@@ -1,0 +1,21 @@
+# Build-time script: writes OUTPUT, a C++ file with each of FILES ("|"-separated) as an array
+# and the table of them by file name.
+string(REPLACE "|" ";" files "${FILES}")
+set(body "// Generated from the resource files; do not edit.\n#include \"EmbeddedResources.h\"\n\nnamespace iplug::igraphics {\nnamespace {\n")
+set(table "")
+set(n 0)
+foreach(f IN LISTS files)
+  file(READ ${f} hex HEX)
+  string(LENGTH "${hex}" len)
+  math(EXPR size "${len} / 2")
+  # 32 bytes a line keeps the file readable for the compiler's diagnostics.
+  string(REGEX REPLACE "([0-9a-f][0-9a-f])" "0x\\1," hex "${hex}")
+  string(REGEX REPLACE "((0x..,){32})" "\\1\n" hex "${hex}")
+  get_filename_component(name ${f} NAME)
+  string(APPEND body "const unsigned char kData${n}[] = {\n${hex}0};\n")
+  string(APPEND table "    {\"${name}\", kData${n}, ${size}},\n")
+  math(EXPR n "${n} + 1")
+endforeach()
+string(APPEND body "} // namespace\n\nconst EmbeddedResource kEmbeddedResources[] = {\n${table}};\nconst int kNumEmbeddedResources = ${n};\n\n} // namespace iplug::igraphics\n")
+file(WRITE ${OUTPUT}.tmp "${body}")
+file(RENAME ${OUTPUT}.tmp ${OUTPUT})

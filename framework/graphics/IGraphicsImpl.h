@@ -1,0 +1,73 @@
+// The graphics context's private state, shared by its source files (dispatch, drawing, overlays,
+// images). UI thread.
+#pragma once
+
+#include "EmbeddedResources.h"
+#include "IGraphics.h"
+#include "Overlays.h"
+#include "nanovg/GlFunctions.h"
+
+#include <memory>
+#include <string>
+#include <vector>
+
+typedef struct _RsvgHandle RsvgHandle;
+
+namespace iplug::igraphics {
+
+struct IGraphics::Impl {
+    std::vector<std::unique_ptr<IControl>> mControls;
+    uint64_t mRemovals = 0; // grows whenever controls are deleted
+
+    GlFunctions mGl;
+    bool mGlReady = false;
+
+    struct Font {
+        std::string mId;
+        const EmbeddedResource* mResource = nullptr;
+        int mNvgId = -1;
+    };
+    std::vector<Font> mFonts;
+
+    struct SvgRaster {
+        int mWidthPx = 0, mHeightPx = 0;
+        int mImage = 0;
+    };
+    struct Svg {
+        std::string mName;
+        RsvgHandle* mHandle = nullptr;
+        std::vector<SvgRaster> mRasters; // one per pixel size drawn
+    };
+    std::vector<Svg> mSvgs;
+
+    // Pointer state. Positions of the last event in window pixels.
+    IControl* mCaptured = nullptr;
+    std::vector<int> mCapturedGestures; // parameters whose gestures the press began
+    IControl* mOver = nullptr;
+    float mLastPx = 0, mLastPy = 0;
+    bool mPointerInside = false;
+    // The last press, for double clicks.
+    IControl* mLastPressControl = nullptr;
+    uint64_t mLastPressMs = 0;
+    float mLastPressPx = 0, mLastPressPy = 0;
+    bool mLastPressValid = false;
+    // A text-entry selection drag.
+    bool mEntryDragging = false;
+    bool mMenuPressPending = false;
+
+    std::vector<IRECT> mClips;
+    bool mOverlayDirty = true;
+    bool mInFrame = false;
+
+    std::unique_ptr<MenuOverlay> mMenu;
+    std::unique_ptr<TextEntryOverlay> mEntry;
+    std::vector<MessageBoxOverlay*> mBoxes; // innermost last; owned by ShowMessageBox's frame
+
+    bool Alive(const IControl* c) const {
+        for (const auto& p : mControls)
+            if (p.get() == c) return true;
+        return false;
+    }
+};
+
+} // namespace iplug::igraphics

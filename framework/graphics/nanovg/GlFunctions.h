@@ -1,0 +1,26 @@
+// The GL entry points of one drawing surface, looked up at run time. The module may hold two GL
+// libraries at once (the window's libGL and the offscreen OSMesa, which export the same names),
+// so the drawing never calls GL by its linked name: it goes through the table of the surface
+// that is current. UI thread.
+#pragma once
+
+#define GL_GLEXT_PROTOTYPES 1 // declarations only, for the types of the table's members
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+namespace iplug::igraphics {
+
+struct GlFunctions {
+#define ALVEMORNE_GL(name) decltype(&::name) name = nullptr;
+#include "GlFunctionList.h"
+#undef ALVEMORNE_GL
+};
+
+// Looks every entry point up with getProc; false (and the table left partly empty) when one is
+// missing.
+bool LoadGlFunctions(GlFunctions& gl, void* (*getProc)(const char* name, void* user), void* user);
+
+// The table of the surface whose context is current; set before any GL or NanoVG call.
+extern const GlFunctions* gGl;
+
+} // namespace iplug::igraphics

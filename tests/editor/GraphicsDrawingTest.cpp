@@ -1,0 +1,117 @@
+// Drawing on the offscreen surface: shapes, text and images land where they are asked to, at
+// every scale.
+#include "EditorHarness.h"
+#include "IControls.h"
+#include "IPeakAvgSender.h"
+#include "Parameters.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
+#include <string>
+
+using namespace iplug::igraphics;
+using alvemorne::testing::EditorHarness;
+namespace ap = alvemorne::plugin;
+
+TEST(GraphicsDrawing, BackgroundAndPanelFillTheirRectangles) {
+    EditorHarness h(1.f);
+    h.LoadFonts();
+    h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+    h.UI().AttachControl(new IPanelControl(IRECT(14, 96, 706, 456), IColor(255, 20, 20, 20)));
+    h.UI().AttachControl(new ITextControl(IRECT(28, 48, 428, 82), "ALVEMORNE", IText(25, {255, 250, 250, 250}, "RobotoCondensed-Bold", EAlign::Near)));
+    ASSERT_TRUE(h.Tick());
+    h.SavePng("/tmp/drawing_smoke.png");
+    EXPECT_EQ(h.Probe(5, 5).r, 10);
+    EXPECT_EQ(h.Probe(300, 300).r, 20);
+}
+
+namespace {
+
+// Writes the frame when ALVEMORNE_EDITOR_SHOTS names a folder (for looking at it).
+void MaybeSave(EditorHarness& h, const std::string& name) {
+    if (const char* dir = std::getenv("ALVEMORNE_EDITOR_SHOTS")) h.SavePng(std::string(dir) + "/" + name + ".png");
+}
+
+} // namespace
+
+TEST(GraphicsDrawing, StockControlsMenusAndABoxAtEveryScale) {
+    for (float scale : {0.75f, 1.f, 1.5f, 2.f}) {
+        EditorHarness h(scale);
+        h.LoadFonts();
+        IGraphics& g = h.UI();
+        g.AttachPanelBackground(IColor(255, 10, 10, 10));
+        g.AttachControl(new IPanelControl(IRECT(14, 96, 706, 456), IColor(255, 20, 20, 20)));
+        g.AttachControl(new IPanelControl(IRECT(106, 332, 107, 442), IColor(18, 250, 250, 250)));
+        const IVStyle knob = DEFAULT_STYLE.WithColor(kBG, COLOR_TRANSPARENT)
+                                 .WithDrawFrame(false)
+                                 .WithDrawShadows(false)
+                                 .WithShowLabel(false)
+                                 .WithShowValue(false)
+                                 .WithColor(kFG, {255, 30, 30, 30})
+                                 .WithColor(kPR, {255, 34, 34, 34})
+                                 .WithColor(kX1, {255, 255, 140, 60})
+                                 .WithColor(kFR, {255, 250, 250, 250});
+        h.SetParamFromHost(ap::kParamAmount, 70);
+        g.AttachControl(new IVKnobControl(IRECT(134, 328, 210, 404), ap::kParamAmount, "", knob, false, false, -135, 135, -135));
+        g.AttachControl(new IVKnobControl(IRECT(244, 346, 300, 402), ap::kParamTilt, "", knob, false, false, -135, 135, 0));
+        g.AttachControl(new ICaptionControl(IRECT(117, 423, 227, 437), ap::kParamAmount, IText(12.5f, {107, 250, 250, 250})));
+        g.AttachControl(new ICaptionControl(IRECT(14, 498, 104, 512), ap::kParamHPFreq, IText(12.5f, {107, 250, 250, 250})));
+        auto* meter = new IVPeakAvgMeterControl<1>(IRECT(18, 328, 92, 436), "",
+                                                   DEFAULT_STYLE.WithColor(kBG, COLOR_TRANSPARENT).WithDrawFrame(false).WithShowLabel(false).WithShowValue(false).WithColor(kFG, {255, 255, 140, 60}),
+                                                   EDirection::Vertical, {""}, 0, EResponse::Log, -54.f, 6.f);
+        g.AttachControl(meter, 2);
+        iplug::PeakAvgData<1> d;
+        d.ctrlTag = 2;
+        d.vals[0] = {0.5f, 0.1f};
+        g.SendControlMsgFromDelegate(2, iplug::kUpdateMessage, int(sizeof(d)), &d);
+        g.AttachControl(new ITextControl(IRECT(28, 48, 428, 82), "ALVEMORNE", IText(25, {255, 250, 250, 250}, "RobotoCondensed-Bold", EAlign::Near)));
+        g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Target: balanced · adapting", IText(12, {77, 250, 250, 250})));
+        const ISVG logo = g.LoadSVG("alvemorne-lockup.svg");
+        ASSERT_TRUE(logo.IsValid());
+        const float w = logo.W() * 18 / logo.H();
+        g.AttachControl(new ISVGControl(IRECT(360 - w / 2, 496, 360 + w / 2, 514), logo));
+        ASSERT_TRUE(h.Tick());
+        MaybeSave(h, "stock_" + std::to_string(int(scale * 100)));
+
+        // Background, panel and separator where the rectangles put them.
+        EXPECT_EQ(h.Probe(5, 5).r, 10) << scale;
+        EXPECT_EQ(h.Probe(300, 200).r, 20) << scale;
+        // A 1-unit separator is at least one whole pixel, starting at its left edge's pixel.
+        const int sepPx = int(std::lround(106 * scale)), rowPx = int(400 * scale);
+        EXPECT_NEAR(h.ProbePx(sepPx, rowPx).r, 36, 1) << scale; // (18; 250) over 20
+        EXPECT_EQ(h.ProbePx(sepPx - 1, rowPx).r, 20) << scale;
+        // The meter bar (average -20 dB of -54..6) reaches about 57 % of the height.
+        EXPECT_GT(h.Probe(55, 430).r, 200) << scale;
+
+        // A menu with a submenu, then a message box over everything.
+        struct Opener : IControl {
+            Opener() : IControl(IRECT(470, 49, 582, 79)) {}
+            void OnMouseDown(float, float, const IMouseMod&) override { GetUI()->CreatePopupMenu(*this, menu, mRECT); }
+            void Draw(IGraphics& g) override { g.FillRoundRect({255, 20, 20, 20}, mRECT, 15); g.DrawRoundRect({56, 250, 250, 250}, mRECT, 15); }
+            IPopupMenu menu;
+        };
+        auto* o = new Opener();
+        o->menu.AddItem("Learn from input");
+        o->menu.AddItem("Learn from reference file…");
+        o->menu.AddSeparator();
+        auto* sub = new IPopupMenu();
+        sub->AddItem("Warm vocal", -1, IPopupMenu::Item::kChecked);
+        sub->AddItem("Bright master");
+        o->menu.AddItem("Factory targets", sub);
+        o->menu.AddItem("Clear learned target", -1, IPopupMenu::Item::kDisabled);
+        g.AttachControl(o);
+        h.Click(520, 60);
+        const IRECT more = g.GetPopupMenuItemRect(0, 3);
+        h.MoveTo(more.MW(), more.MH());
+        h.Tick();
+        MaybeSave(h, "menu_" + std::to_string(int(scale * 100)));
+        EXPECT_GT(h.Probe(more.L + 30, more.MH()).r, 40) << scale; // the hovered item's fill
+        h.Key(IKeyPress::kEscape);
+        h.Key(IKeyPress::kEscape);
+        h.Platform().QueueModalStep([&] { MaybeSave(h, "box_" + std::to_string(int(scale * 100))); });
+        h.AnswerNextMessageBox(kMessageBoxNo);
+        EXPECT_EQ(g.ShowMessageBox("A preset named \"Warm vocal\" exists already. Replace it?", "Save preset", kMessageBoxYesNo), kMessageBoxNo);
+    }
+}
