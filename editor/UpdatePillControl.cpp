@@ -103,9 +103,8 @@ IRECT TitleRectBesidePill(const IRECT& titleLayoutRect, const IRECT& pill) {
 void RelayoutTitle(IGraphics& g, int titleTag, const IRECT& titleLayoutRect, const IRECT& pill) {
     IControl* title = g.GetControlWithTag(titleTag);
     if (!title) return;
-    title->SetTargetAndDrawRECTs(TitleRectBesidePill(titleLayoutRect, pill));
     title->SetMouseIsOver(false);
-    title->OnResize();
+    title->SetTargetAndDrawRECTs(TitleRectBesidePill(titleLayoutRect, pill)); // runs its OnResize
     g.SetAllControlsDirty();
 }
 
