@@ -108,4 +108,19 @@ void RelayoutTitle(IGraphics& g, int titleTag, const IRECT& titleLayoutRect, con
     g.SetAllControlsDirty();
 }
 
+void AddUpdateCheckItems(IPopupMenu& menu, const UpdatePillControl& pill) {
+    const updates::UpdateCheck* check = pill.GetUpdateCheck();
+    const bool on = check && check->IsEnabled();
+    using Item = IPopupMenu::Item;
+    menu.AddItem(new Item("Check for updates", on ? Item::kChecked : Item::kNoFlags));
+    menu.AddSeparator();
+}
+
+void ChooseUpdateCheckItem(int item, UpdatePillControl& pill) {
+    updates::UpdateCheck* check = pill.GetUpdateCheck();
+    if (item != 0 || !check) return;
+    check->SetEnabled(!check->IsEnabled());
+    pill.SetDirty(false);
+}
+
 } // namespace ostravelle::controls

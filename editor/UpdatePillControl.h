@@ -4,6 +4,7 @@
 #pragma once
 
 #include "IControl.h"
+#include "IPopupMenu.h"
 #include "UpdateCheck.h"
 
 #include <functional>
@@ -68,5 +69,11 @@ iplug::igraphics::IRECT TitleRectBesidePill(const iplug::igraphics::IRECT& title
 // such a control.
 void RelayoutTitle(iplug::igraphics::IGraphics& g, int titleTag, const iplug::igraphics::IRECT& titleLayoutRect,
                    const iplug::igraphics::IRECT& pill);
+
+// The kebab menu's extra items, reaching the update check through the pill: "Check for updates",
+// ticked while checks are on, then a separator.
+void AddUpdateCheckItems(iplug::igraphics::IPopupMenu& menu, const UpdatePillControl& pill);
+// Extra item 0 switches the checks over for every instance and redraws the pill; others do nothing.
+void ChooseUpdateCheckItem(int item, UpdatePillControl& pill);
 
 } // namespace ostravelle::controls
