@@ -15,6 +15,7 @@ ctest --test-dir build/release --output-on-failure -j "$jobs"
 cmake -S . -B build/asan -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DALVEMORNE_SANITIZE=ON -DALVEMORNE_BENCH=OFF
 cmake --build build/asan -j "$jobs"
 ASAN_OPTIONS=detect_leaks=1:abort_on_error=1 UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions=$PWD/tools/lsan-suppressions.txt \
   ctest --test-dir build/asan --output-on-failure -j "$jobs" -LE no-sanitizer
 
 # The cross-thread hand-over under ThreadSanitizer.

@@ -120,9 +120,12 @@ void IControl::SetValueToDefault(int valIdx) {
 }
 
 void IControl::SetTargetAndDrawRECTs(const IRECT& r) {
+    const bool moved = !(r == mRECT);
     mRECT = mTargetRECT = r;
     OnResize();
     SetDirty(false);
+    // The area it leaves must be drawn again too.
+    if (moved && mGraphics) mGraphics->SetAllControlsDirty();
 }
 
 void IControl::Hide(bool hide) {

@@ -19,6 +19,7 @@ public:
     IPanelControl(const IRECT& bounds, const IPattern& pattern, bool drawFrame = false);
     void Draw(IGraphics& g) override;
     void SetPattern(const IPattern& pattern) { mPattern = pattern; SetDirty(false); }
+    const IPattern& GetPattern() const { return mPattern; }
 
 protected:
     IPattern mPattern;

@@ -152,11 +152,13 @@ void IGraphics::RemoveAllControls() {
     ++mImpl->mRemovals;
     controls.clear();
     mImpl->mOverlayDirty = true;
+    mImpl->mFullFrame = true;
 }
 
 void IGraphics::SetAllControlsDirty() {
     for (const auto& c : mImpl->mControls) c->SetDirty(false);
     mImpl->mOverlayDirty = true;
+    mImpl->mFullFrame = true;
 }
 
 void IGraphics::SetParameterValueFromDelegate(int paramIdx, double normalized, IControl* except) {
@@ -282,6 +284,7 @@ void IGraphics::OnMouseDown(float px, float py, const IMouseMod& mod, uint64_t t
     if (m.mEntry) {
         if (m.mEntry->Bounds().Contains(x, y)) {
             m.mEntry->PressAt(TextEntryPosAt(x), mod.S);
+            ScrollTextEntryToCaret();
             m.mEntryDragging = true;
             m.mOverlayDirty = true;
             return;
@@ -387,6 +390,7 @@ void IGraphics::OnMouseMove(float px, float py, const IMouseMod& mod) {
     }
     if (m.mEntryDragging && m.mEntry) {
         m.mEntry->DragTo(TextEntryPosAt(x));
+        ScrollTextEntryToCaret();
         m.mOverlayDirty = true;
         return;
     }
@@ -466,6 +470,7 @@ bool IGraphics::OnKeyDown(const IKeyPress& key) {
     }
     if (m.mEntry) {
         const auto outcome = m.mEntry->OnKey(key);
+        ScrollTextEntryToCaret();
         m.mOverlayDirty = true;
         if (outcome == TextEntryOverlay::EOutcome::Commit) FinishTextEntry(true);
         if (outcome == TextEntryOverlay::EOutcome::Cancel) FinishTextEntry(false);
@@ -475,12 +480,29 @@ bool IGraphics::OnKeyDown(const IKeyPress& key) {
 }
 
 bool IGraphics::OnDisplayTick() {
-    bool dirty = mImpl->mOverlayDirty;
-    // Every control is asked, even after one said yes: some poll their sources here.
-    for (size_t i = 0; i < mImpl->mControls.size(); ++i)
-        if (mImpl->mControls[i]->IsDirty()) dirty = true;
+    auto& m = *mImpl;
+    bool dirty = m.mOverlayDirty;
+    IRECT region;
+    // Every control is asked, even after one said yes: some poll their sources here. A hidden
+    // one that is dirty has just been hidden: its area is drawn again without it.
+    for (size_t i = 0; i < m.mControls.size(); ++i) {
+        IControl* c = m.mControls[i].get();
+        if (!c->IsDirty()) continue;
+        dirty = true;
+        region = region.Union(c->GetRECT());
+    }
     if (!dirty) return false;
-    DrawFrame();
+    const bool overlays = m.mMenu || m.mEntry || !m.mBoxes.empty();
+    if (m.mOverlayDirty || overlays) {
+        DrawFrame();
+        return true;
+    }
+    if (region.Empty() && !m.mFullFrame) {
+        // Only controls without an area changed: nothing to draw.
+        for (const auto& c : m.mControls) c->SetClean();
+        return false;
+    }
+    DrawFrameRegion(region);
     return true;
 }
 

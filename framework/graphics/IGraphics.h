@@ -209,7 +209,12 @@ public:
     bool OnDisplayTick();
     // Draws the whole frame now (the platform presents it).
     void DrawFrame();
+    // Redraws only the controls that meet region (base units) on a surface that keeps its
+    // pixels; the whole frame otherwise.
+    void DrawFrameRegion(const IRECT& region);
     // The editor is closing: answers an open message box, drops menus and entries, ends gestures.
+    // While IsModal(), the context must outlive the ShowMessageBox call on the stack: close it,
+    // and delete it once that call has returned.
     void CloseWindow();
 
     double GetDoubleClickTimeMs() const { return mDoubleClickMs; }
@@ -234,8 +239,14 @@ private:
     void FinishTextEntry(bool commit);
     size_t TextEntryPosAt(float x) const;
     float TextEntryCaretX(size_t pos) const;
+    void ScrollTextEntryToCaret();
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
+    // Rectangles drawn by GL directly, outside NanoVG (its batch flushed first).
+    bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
+    void ClearRect(const IColor& c, const IRECT& r);
+    void BlendRect(const IColor& c, const IRECT& r);
+    void SetFrameScissor(); // the GL scissor of a partial frame, or none
     void ApplyText(const IText& text) const;
     float SnapPx(float v) const;
 

@@ -50,12 +50,25 @@ float StrokePx(float thickness, float s) { return std::max(1.f, std::round(thick
 
 // --- The frame ---
 
-void IGraphics::DrawFrame() {
+void IGraphics::DrawFrame() { DrawFrameRegion(IRECT()); }
+
+void IGraphics::DrawFrameRegion(const IRECT& region) {
     if (!MakeCurrent()) return;
     auto& m = *mImpl;
     const int w = WindowWidth(), h = WindowHeight();
     const float s = GetTotalScale();
+    const bool full = region.Empty() || m.mFullFrame || !mPlatform->KeepsFrame();
+    m.mFrameRegion = IRECT();
+    if (!full) {
+        // Out to whole pixels: every control meeting the region is drawn again inside it.
+        m.mFrameRegion = IRECT(std::floor(region.L * s) / s, std::floor(region.T * s) / s, std::ceil(region.R * s) / s,
+                               std::ceil(region.B * s) / s)
+                             .Intersect(IRECT(0, 0, float(mWidth), float(mHeight)));
+        if (m.mFrameRegion.Empty()) return;
+    }
     m.mGl.glViewport(0, 0, w, h);
+    SetFrameScissor();
+    m.mGl.keepScissor = !full;
     m.mGl.glClearColor(0.f, 0.f, 0.f, 1.f);
     m.mGl.glClearStencil(0);
     m.mGl.glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
@@ -66,6 +79,7 @@ void IGraphics::DrawFrame() {
         IControl* c = m.mControls[i].get();
         c->SetClean();
         if (c->IsHidden() || c->GetRECT().Empty()) continue;
+        if (!full && !c->GetRECT().Intersects(m.mFrameRegion)) continue;
         nvgSave(mVG);
         m.mClips.clear();
         PushClip(c->GetRECT());
@@ -74,11 +88,79 @@ void IGraphics::DrawFrame() {
         nvgRestore(mVG);
     }
     nvgResetScissor(mVG);
-    DrawOverlays();
+    if (full) DrawOverlays();
     nvgEndFrame(mVG);
+    m.mGl.keepScissor = false;
+    m.mGl.glDisable(GL_SCISSOR_TEST);
     m.mInFrame = false;
     m.mOverlayDirty = false;
+    m.mFullFrame = false;
+    m.mFrameRegion = IRECT();
     if (mPlatform) mPlatform->Present();
+}
+
+void IGraphics::SetFrameScissor() {
+    auto& gl = mImpl->mGl;
+    const IRECT& r = mImpl->mFrameRegion;
+    if (r.Empty()) {
+        gl.realDisable(GL_SCISSOR_TEST);
+        return;
+    }
+    const float s = GetTotalScale();
+    const int l = int(std::lround(r.L * s)), t = int(std::lround(r.T * s));
+    const int rr = int(std::lround(r.R * s)), b = int(std::lround(r.B * s));
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
+}
+
+bool IGraphics::DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const {
+    IRECT q = r;
+    const float s = GetTotalScale();
+    SnapSpan(q.L, q.R, s);
+    SnapSpan(q.T, q.B, s);
+    // Whole pixels, as FillRect covers them, inside the clip and the part of the frame drawn.
+    if (!mImpl->mClips.empty()) q = q.Intersect(mImpl->mClips.back());
+    if (!mImpl->mFrameRegion.Empty()) q = q.Intersect(mImpl->mFrameRegion);
+    l = std::max(0, int(std::lround(q.L * s)));
+    rr = std::min(WindowWidth(), int(std::lround(q.R * s)));
+    t = std::max(0, int(std::lround(q.T * s)));
+    b = std::min(WindowHeight(), int(std::lround(q.B * s)));
+    return rr > l && b > t;
+}
+
+void IGraphics::ClearRect(const IColor& c, const IRECT& r) {
+    auto& gl = mImpl->mGl;
+    int l, t, rr, b;
+    if (!DirectPixels(r, l, t, rr, b)) return;
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t); // GL counts rows from the bottom
+    gl.glClearColor(float(c.R) / 255.f, float(c.G) / 255.f, float(c.B) / 255.f, 1.f);
+    gl.glClear(GL_COLOR_BUFFER_BIT);
+    SetFrameScissor();
+}
+
+void IGraphics::BlendRect(const IColor& c, const IRECT& r) {
+    auto& gl = mImpl->mGl;
+    int l, t, rr, b;
+    if (!DirectPixels(r, l, t, rr, b)) return;
+    const float w = float(WindowWidth()), h = float(WindowHeight());
+    // NanoVG's batch was flushed: no program, no texture, its blend (premultiplied source-over).
+    gl.glEnable(GL_SCISSOR_TEST);
+    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
+    gl.glEnable(GL_BLEND);
+    gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    const int a = std::clamp(c.A, 0, 255);
+    auto pm = [a](int v) { return GLubyte(std::clamp(v, 0, 255) * a / 255); };
+    gl.glColor4ub(pm(c.R), pm(c.G), pm(c.B), GLubyte(a));
+    const float x0 = 2.f * float(l) / w - 1.f, x1 = 2.f * float(rr) / w - 1.f;
+    const float y0 = 1.f - 2.f * float(t) / h, y1 = 1.f - 2.f * float(b) / h;
+    gl.glBegin(GL_QUADS);
+    gl.glVertex2f(x0, y0);
+    gl.glVertex2f(x1, y0);
+    gl.glVertex2f(x1, y1);
+    gl.glVertex2f(x0, y1);
+    gl.glEnd();
+    SetFrameScissor();
 }
 
 void IGraphics::PushClip(const IRECT& r) {
@@ -112,6 +194,19 @@ void IGraphics::FillRect(const IColor& c, const IRECT& r) {
     const float s = GetTotalScale();
     SnapSpan(q.L, q.R, s);
     SnapSpan(q.T, q.B, s);
+    // A large rectangle goes to GL directly (its edges are whole pixels, it needs no
+    // anti-aliasing): the software renderer shades NanoVG's fills several times slower.
+    // NanoVG's batch is flushed first, so the order of drawing stays.
+    constexpr float kDirectMinPx = 4096.f;
+    if (mImpl->mInFrame && q.W() * q.H() * s * s >= kDirectMinPx && c.A > 0) {
+        nvgEndFrame(mVG);
+        if (c.A >= 255) {
+            ClearRect(c, q);
+        } else {
+            BlendRect(c, q);
+        }
+        return;
+    }
     nvgBeginPath(mVG);
     nvgRect(mVG, q.L, q.T, q.W(), q.H());
     nvgFillColor(mVG, ToNvg(c));

@@ -53,10 +53,13 @@ struct IGraphics::Impl {
     bool mLastPressValid = false;
     // A text-entry selection drag.
     bool mEntryDragging = false;
+    float mEntryScroll = 0.f; // how far a text longer than its entry is moved left
     bool mMenuPressPending = false;
 
     std::vector<IRECT> mClips;
     bool mOverlayDirty = true;
+    bool mFullFrame = true;  // the next frame redraws everything
+    IRECT mFrameRegion;      // what the frame being drawn redraws, base units; empty: all
     bool mInFrame = false;
 
     std::unique_ptr<MenuOverlay> mMenu;

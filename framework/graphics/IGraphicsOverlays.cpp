@@ -5,6 +5,7 @@
 #include "IGraphicsPlatform.h"
 #include "nanovg.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace iplug::igraphics {
@@ -46,6 +47,8 @@ void IGraphics::CreateTextEntry(IControl& control, const IText& text, const IREC
     if (m.mEntry) FinishTextEntry(true);
     m.mEntry = std::make_unique<TextEntryOverlay>(control, text, bounds, str ? str : "", control.GetTextEntryLength(),
                                                   valIdx);
+    m.mEntryScroll = 0.f;
+    ScrollTextEntryToCaret();
     m.mOverlayDirty = true;
 }
 
@@ -97,9 +100,29 @@ float IGraphics::TextEntryCaretX(size_t pos) const {
     const float full = MeasureText(e->Style(), t.c_str(), r);
     IRECT r2 = inner;
     const float prefix = MeasureText(e->Style(), t.substr(0, pos).c_str(), r2);
+    // A text longer than the entry starts at its left edge and moves with the caret.
+    if (full > inner.W()) return inner.L - mImpl->mEntryScroll + prefix;
     const EAlign a = e->Style().mAlign;
     const float start = a == EAlign::Near ? inner.L : a == EAlign::Far ? inner.R - full : inner.MW() - full / 2;
     return start + prefix;
+}
+
+void IGraphics::ScrollTextEntryToCaret() {
+    auto& m = *mImpl;
+    if (!m.mEntry) return;
+    const IRECT inner = m.mEntry->Bounds().GetHPadded(-kEntryInset);
+    const std::string& t = m.mEntry->Text();
+    IRECT r = inner;
+    const float full = MeasureText(m.mEntry->Style(), t.c_str(), r);
+    if (full <= inner.W()) {
+        m.mEntryScroll = 0.f;
+        return;
+    }
+    IRECT r2 = inner;
+    const float caret = MeasureText(m.mEntry->Style(), t.substr(0, m.mEntry->Caret()).c_str(), r2);
+    if (caret - m.mEntryScroll > inner.W()) m.mEntryScroll = caret - inner.W();
+    if (caret - m.mEntryScroll < 0.f) m.mEntryScroll = caret;
+    m.mEntryScroll = std::clamp(m.mEntryScroll, 0.f, full - inner.W());
 }
 
 int IGraphics::ShowMessageBox(const char* text, const char* caption, int type) {
@@ -186,7 +209,9 @@ void IGraphics::DrawOverlays() {
             FillRect(WithAlpha(st.mTextEntryFGColor, 70), IRECT(a, e.Bounds().T + 2, b, e.Bounds().B - 2));
         }
         const IRECT inner = e.Bounds().GetHPadded(-kEntryInset);
-        DrawText(st.WithFGColor(st.mTextEntryFGColor), e.Text().c_str(), inner);
+        const float start = TextEntryCaretX(0);
+        DrawText(st.WithFGColor(st.mTextEntryFGColor).WithAlign(EAlign::Near), e.Text().c_str(),
+                 IRECT(start, inner.T, std::max(start, inner.R), inner.B));
         const float cx = TextEntryCaretX(e.Caret());
         DrawLine(st.mTextEntryFGColor, cx, e.Bounds().T + 3, cx, e.Bounds().B - 3);
         PopClip();

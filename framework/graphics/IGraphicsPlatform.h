@@ -15,6 +15,9 @@ namespace iplug::igraphics {
 
 class IGraphics;
 
+// The surface's GL context: OpenGL 2.x with the compatibility profile (the layer draws a few
+// rectangles with fixed-function calls) and a stencil buffer of 8 bits (NanoVG fills concave
+// shapes through it).
 class IGraphicsPlatform {
 public:
     virtual ~IGraphicsPlatform() = default;
@@ -26,6 +29,9 @@ public:
     virtual void* GetGLProcAddress(const char* /*name*/) { return nullptr; }
     // The frame is drawn: show it (swap buffers, or keep the pixels for ReadPixels).
     virtual void Present() = 0;
+    // True when the surface still holds the last frame's pixels when the next one starts, so
+    // only what changed needs drawing; false (a swapped window buffer) redraws every frame whole.
+    virtual bool KeepsFrame() const { return false; }
     // The surface's size in pixels changed (after IGraphics::Resize); with askHost the window asks
     // its host for the new size.
     virtual void ResizeSurface(int widthPx, int heightPx, bool askHost) = 0;

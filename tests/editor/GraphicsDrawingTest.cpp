@@ -115,3 +115,47 @@ TEST(GraphicsDrawing, StockControlsMenusAndABoxAtEveryScale) {
         EXPECT_EQ(g.ShowMessageBox("A preset named \"Warm vocal\" exists already. Replace it?", "Save preset", kMessageBoxYesNo), kMessageBoxNo);
     }
 }
+
+namespace {
+
+// A flat colour that changes without asking for a redraw, so a test sees which areas a frame
+// drew again.
+class Swatch : public IControl {
+public:
+    Swatch(const IRECT& r, IColor c) : IControl(r), mColour(c) {}
+    void Draw(IGraphics& g) override { g.FillRoundRect(mColour, mRECT, 2.f); }
+    IColor mColour;
+};
+
+} // namespace
+
+TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
+    for (float scale : {1.f, 1.5f}) {
+        EditorHarness h(scale);
+        h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+        auto* left = new Swatch(IRECT(20, 20, 120, 120), {255, 200, 0, 0});
+        auto* right = new Swatch(IRECT(300, 20, 400, 120), {255, 0, 200, 0});
+        auto* over = new Swatch(IRECT(350, 60, 450, 160), {255, 0, 0, 200}); // overlaps right
+        h.UI().AttachControl(left);
+        h.UI().AttachControl(right);
+        h.UI().AttachControl(over);
+        ASSERT_TRUE(h.Tick());
+        left->mColour = {255, 255, 255, 0};
+        over->mColour = {255, 0, 255, 255};
+        right->mColour = {255, 90, 90, 90};
+        right->SetDirty(false);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 200) << scale;  // left was not dirty: its old pixels stay
+        EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;  // right redrawn
+        EXPECT_EQ(h.Probe(380, 100).g, 255) << scale; // the control over it drawn again on top
+        EXPECT_EQ(h.Probe(430, 140).g, 0) << scale;  // but only inside the region
+        // Hiding a control draws its area again without it.
+        left->Hide(true);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 10) << scale;
+        // A full frame after a resize.
+        h.UI().Resize(720, 532, scale);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(430, 140).g, 255) << scale;
+    }
+}

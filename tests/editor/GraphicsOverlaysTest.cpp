@@ -201,21 +201,20 @@ TEST_F(MenuFixture, ALongMenuScrollsWithTheWheelAndTheKeys) {
     EXPECT_EQ(owner->mChosenIdx, 58);
 }
 
-TEST_F(MenuFixture, RemovingTheControlsClosesTheMenuFirst) {
-    owner->mMenu.AddItem("Only");
-    int* selections = &owner->mSelections;
-    int seen = -1;
-    owner->SetActionFunction([&](IControl*) {});
-    h.Click(150, 115);
+TEST(GraphicsMenus, RemovingTheControlsClosesTheMenuFirst) {
     // The owner hears of the dismissal before it is deleted.
-    struct Spy : IControl {
-        Spy(int* s, int* seen) : IControl(IRECT()), s(s), seen(seen) {}
-        ~Spy() override { *seen = *s; }
-        void Draw(IGraphics&) override {}
-        int* s;
-        int* seen;
+    struct Owner : MenuOwner {
+        Owner(int* seen) : MenuOwner(IRECT(100, 100, 200, 130)), mSeen(seen) {}
+        ~Owner() override { *mSeen = mSelections; }
+        int* mSeen;
     };
-    h.UI().AttachControl(new Spy(selections, &seen));
+    EditorHarness h;
+    int seen = -1;
+    auto* owner = new Owner(&seen);
+    owner->mMenu.AddItem("Only");
+    h.UI().AttachControl(owner);
+    h.Click(150, 115);
+    ASSERT_TRUE(h.UI().IsPopupMenuOpen());
     h.UI().RemoveAllControls();
     EXPECT_FALSE(h.UI().IsPopupMenuOpen());
     EXPECT_EQ(seen, 1);
@@ -403,4 +402,21 @@ TEST(GraphicsMessageBox, WithoutASurfaceAQuestionCountsAsNo) {
     IGraphics g(d, 720, 532);
     EXPECT_EQ(g.ShowMessageBox("Replace?", "Save", kMessageBoxYesNo), kMessageBoxNo);
     EXPECT_EQ(g.ShowMessageBox("Done", "Save", kMessageBoxOk), kMessageBoxAnswerOk);
+}
+
+TEST_F(EntryFixture, ALongTextScrollsSoTheCaretStaysInView) {
+    owner->SetTextEntryLength(64);
+    h.Click(150, 115);
+    h.Type(std::string(40, 'w'));
+    // The left edge now shows a later part of the text: a click there lands inside it.
+    h.Click(101, 115);
+    h.Type("<");
+    const std::string t = h.UI().GetTextEntryString();
+    ASSERT_EQ(t.size(), 41u);
+    EXPECT_NE(t.find('<'), 0u);
+    EXPECT_NE(t.find('<'), std::string::npos);
+    h.Key(IKeyPress::kHome);
+    h.Click(101, 115); // back at the start, the left edge is the start
+    h.Type("[");
+    EXPECT_EQ(h.UI().GetTextEntryString().front(), '[');
 }

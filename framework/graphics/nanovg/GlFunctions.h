@@ -14,6 +14,10 @@ struct GlFunctions {
 #define ALVEMORNE_GL(name) decltype(&::name) name = nullptr;
 #include "GlFunctionList.h"
 #undef ALVEMORNE_GL
+    // NanoVG switches the scissor test off at every flush; a frame that redraws only part of the
+    // surface keeps it on (NanoVG's calls reach glDisable through here).
+    decltype(&::glDisable) realDisable = nullptr;
+    bool keepScissor = false;
 };
 
 // Looks every entry point up with getProc; false (and the table left partly empty) when one is

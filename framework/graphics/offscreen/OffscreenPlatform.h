@@ -25,6 +25,7 @@ public:
     bool MakeCurrent() override;
     void* GetGLProcAddress(const char* name) override;
     void Present() override;
+    bool KeepsFrame() const override { return true; }
     void ResizeSurface(int widthPx, int heightPx, bool askHost) override;
     void SetCursor(ECursor cursor) override { mCursor = cursor; }
     // Runs queued steps until done() holds; false when they run out first (as if the window
