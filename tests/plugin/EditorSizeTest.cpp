@@ -1,6 +1,6 @@
 // Editor sizing: the size limits and aspect at window scales 1 and 2, and the window-scale
 // menu's sizes.
-#include "StateTestSupport.h"
+#include "PluginTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -2,7 +2,7 @@
 // context through the real framework object), the accent colours, rebuild requests, the status
 // line, queued saves and the end of an input learning.
 #include "HostFakes.h"
-#include "StateTestSupport.h"
+#include "PluginTestKit.h"
 
 #include "Component.h"
 

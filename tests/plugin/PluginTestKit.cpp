@@ -1,5 +1,5 @@
 // Reads of a written chunk and the observation of a plug-in's restorable state.
-#include "StateTestSupport.h"
+#include "PluginTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 // The state chunk: the version 7 layout byte by byte, round trips, the reading and migration of
 // versions 1 to 6, damaged chunks that change nothing, and the target's way to the engine.
 #include "FactoryData.h"
-#include "StateTestSupport.h"
+#include "PluginTestKit.h"
 
 #include <gtest/gtest.h>
 

@@ -5,7 +5,7 @@
 set -euo pipefail
 root=$1 build=$2 seconds=$3 services=$4 platform=$5
 
-cmake -S "$root/tests/state/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
+cmake -S "$root/tests/plugin/fuzz" -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ -DALVEMORNE_ROOT="$root" \
   -DALVEMORNE_PREBUILT_SERVICES="$services" -DALVEMORNE_PREBUILT_PLATFORM="$platform" >"$build.configure.log"
 cmake --build "$build" --target fuzz_state_chunk make_state_seeds >"$build.build.log" || {

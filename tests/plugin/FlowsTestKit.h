@@ -2,7 +2,7 @@
 // message box that records every box and answers from a list.
 #pragma once
 
-#include "StateTestSupport.h"
+#include "PluginTestKit.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
