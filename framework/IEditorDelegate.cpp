@@ -46,6 +46,14 @@ void IEditorDelegate::EndAllParamGesturesFromUI() {
     for (int i = 0; i < NParams(); ++i) EndInformHostOfParamChangeFromUI(i);
 }
 
+void IEditorDelegate::SendParameterValueFromDelegate(int paramIdx, double value, bool normalized) {
+    if (mEditor.ui && mEditor.paramValueToUI) mEditor.paramValueToUI(*mEditor.ui, paramIdx, value, normalized);
+}
+
+void IEditorDelegate::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* pData) {
+    if (mEditor.ui && mEditor.controlMsgToUI) mEditor.controlMsgToUI(*mEditor.ui, ctrlTag, msgTag, dataSize, pData);
+}
+
 void IEditorDelegate::SendCurrentParamValuesFromDelegate() {
     for (int i = 0; i < NParams(); ++i) SendParameterValueFromDelegate(i, mParams[size_t(i)]->GetNormalized(), true);
 }

@@ -6,6 +6,7 @@
 #include "Constants.h"
 #include "IParam.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -14,6 +15,15 @@ namespace iplug {
 namespace igraphics {
 class IGraphics;
 }
+
+// The open editor as the delegate reaches it. The framework's view fills it in while the editor
+// is open, so the delegate itself never links the graphics layer.
+struct EditorLink {
+    igraphics::IGraphics* ui = nullptr;
+    // A bound control shows the value; a control with the tag receives the data.
+    void (*paramValueToUI)(igraphics::IGraphics& ui, int paramIdx, double value, bool normalized) = nullptr;
+    void (*controlMsgToUI)(igraphics::IGraphics& ui, int ctrlTag, int msgTag, int dataSize, const void* data) = nullptr;
+};
 
 class IEditorDelegate {
 public:
@@ -50,16 +60,26 @@ public:
 
     // --- Towards the editor (UI thread) ---
 
-    // A control bound to the parameter shows the value.
-    virtual void SendParameterValueFromDelegate(int /*paramIdx*/, double /*value*/, bool /*normalized*/) {}
+    // A control bound to the parameter shows the value; nothing without an editor.
+    virtual void SendParameterValueFromDelegate(int paramIdx, double value, bool normalized);
     // Data for the control with the tag (meters); dropped without an editor.
-    virtual void SendControlMsgFromDelegate(int /*ctrlTag*/, int /*msgTag*/, int /*dataSize*/ = 0,
-                                            const void* /*pData*/ = nullptr) {}
+    virtual void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize = 0, const void* pData = nullptr);
     // Every bound control receives its parameter's value.
     void SendCurrentParamValuesFromDelegate();
 
-    // The open editor's graphics context; always null until the editor exists.
-    igraphics::IGraphics* GetUI() { return nullptr; }
+    // --- The editor (UI thread) ---
+
+    // Installed by the plug-in; the framework's view calls them when the host opens the editor:
+    // the first makes a new graphics context (the view owns it), the second attaches the controls.
+    std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
+    std::function<void(igraphics::IGraphics*)> mLayoutFunc;
+
+    // The open editor's graphics context; null while no editor is open.
+    igraphics::IGraphics* GetUI() { return mEditor.ui; }
+    const igraphics::IGraphics* GetUI() const { return mEditor.ui; }
+    // The view connects the editor it opened and disconnects it before destroying it.
+    void AttachEditor(const EditorLink& link) { mEditor = link; }
+    void DetachEditor() { mEditor = {}; }
 
     // --- Editor window (UI thread; called once an editor exists) ---
 
@@ -83,6 +103,7 @@ private:
     std::vector<bool> mGestureOpen; // per parameter, UI thread only
     int mEditorWidth = 0;
     int mEditorHeight = 0;
+    EditorLink mEditor;
 };
 
 } // namespace iplug

@@ -1,12 +1,12 @@
-# alvemorne_add_vst3_bundle(<target> NAME <Name> LINK <libraries>... [OUTPUT_DIRECTORY <dir>])
+# alvemorne_add_vst3_bundle(<target> NAME <Name> LINK <libraries>... [OUTPUT_DIRECTORY <dir>] [EDITOR])
 #
 # Builds a VST3 module from the framework's entry points and the given libraries (the plug-in's
 # own library, which defines iplug::PluginConfig and iplug::MakePlug), laid out as
 # <dir>/<Name>.vst3/Contents/x86_64-linux/<Name>.so (<dir> defaults to the current binary dir).
 # Only the module's entry points are exported. The bundle's path is left in the target property
-# ALVEMORNE_VST3_BUNDLE.
+# ALVEMORNE_VST3_BUNDLE. With EDITOR the module carries the framework's X11 editor view.
 function(alvemorne_add_vst3_bundle target)
-  cmake_parse_arguments(PARSE_ARGV 1 ARG "" "NAME;OUTPUT_DIRECTORY" "LINK")
+  cmake_parse_arguments(PARSE_ARGV 1 ARG "EDITOR" "NAME;OUTPUT_DIRECTORY" "LINK")
   if(NOT ARG_NAME)
     message(FATAL_ERROR "alvemorne_add_vst3_bundle: NAME is required")
   endif()
@@ -18,6 +18,9 @@ function(alvemorne_add_vst3_bundle target)
 
   add_library(${target} MODULE)
   target_link_libraries(${target} PRIVATE alvemorne_vst3_entry ${ARG_LINK})
+  if(ARG_EDITOR)
+    target_link_libraries(${target} PRIVATE alvemorne_vst3_view_entry)
+  endif()
   set_target_properties(${target} PROPERTIES
     PREFIX ""
     SUFFIX ".so"

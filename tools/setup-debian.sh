@@ -16,6 +16,7 @@ packages=(
   ardour
   clang libclang-rt-dev
   dpf-source libosmesa6-dev libgl-dev librsvg2-dev libcairo2-dev libpng-dev fonts-roboto-unhinted
+  xvfb libx11-dev libxtst-dev libgl1-mesa-dri libglx-mesa0
 )
 
 missing=()

@@ -160,6 +160,15 @@ public:
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);
 
+    // --- Used by the editor's view (UI thread) ---
+
+    IPlugVST3& Plugin() { return *mPlug; }
+    IdleDriver& Idle() { return mIdle; }
+    // The context of the host's start-up call; null before it.
+    FUnknown* HostContext() const { return mHostContext; }
+    // The view this object made is going away; the next createView may make another.
+    void ViewClosed(IPlugView* view);
+
 private:
     // Component state: the plug-in's state chunk and the trailing host bypass.
     tresult ReadComponentState(IBStream* state) override;
@@ -182,6 +191,7 @@ private:
     IdleDriver mIdle;
     FUnknown* mHostContext = nullptr;
     Vst::IComponentHandler* mHandler = nullptr;
+    IPlugView* mView = nullptr; // the live editor view, not owned (the host holds it)
     Vst::SpeakerArrangement mArrangement[2] = {0, 0}; // [input, output]
     std::atomic<bool> mResetDone{false};
 };

@@ -4,8 +4,10 @@
 
 #include "IPlugVST3.h"
 #include "Utf16.h"
+#include "ViewMaker.h"
 
 #include <cmath>
+#include <cstring>
 
 namespace iplug::vst3 {
 
@@ -133,9 +135,24 @@ tresult PLUGIN_API Component::setComponentHandler(Vst::IComponentHandler* handle
     return kResultOk;
 }
 
-IPlugView* PLUGIN_API Component::createView(FIDString /*name*/) {
-    // The editor comes later; until then the host shows its generic parameter view.
-    return nullptr;
+IPlugView* PLUGIN_API Component::createView(FIDString name) {
+    // Null makes the host show its own parameter view: for other view types, for a plug-in
+    // without an editor, in a module without the view library, and while a view exists (the
+    // plug-in has one editor).
+    if (!name || std::strcmp(name, Vst::ViewType::kEditor) != 0) return nullptr;
+    const ViewMaker maker = GetViewMaker();
+    if (!maker || !Plug().GetConfig().plugHasUI || !Plug().mMakeGraphicsFunc || mView) return nullptr;
+    mIdle.OnHostCall(false);
+    try {
+        mView = maker(*this);
+    } catch (...) {
+        mView = nullptr;
+    }
+    return mView;
+}
+
+void Component::ViewClosed(IPlugView* view) {
+    if (view == mView) mView = nullptr;
 }
 
 // --- IEditController2 ---

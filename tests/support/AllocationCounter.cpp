@@ -11,9 +11,12 @@ namespace {
 
 std::atomic<int> gActiveCounters{0};
 std::atomic<int64_t> gAllocations{0};
+thread_local int tActiveCounters = 0;
+thread_local int64_t tAllocations = 0;
 
 void* Allocate(std::size_t size, std::size_t alignment, bool mayThrow) {
     if (gActiveCounters.load(std::memory_order_relaxed) > 0) gAllocations.fetch_add(1, std::memory_order_relaxed);
+    if (tActiveCounters > 0) ++tAllocations;
     if (size == 0) size = 1; // new must return a unique pointer even for zero bytes
     void* p = nullptr;
     if (alignment <= alignof(std::max_align_t)) {
@@ -36,6 +39,12 @@ AllocationCounter::AllocationCounter() : mStart(gAllocations.load()) { gActiveCo
 AllocationCounter::~AllocationCounter() { gActiveCounters.fetch_sub(1); }
 
 int64_t AllocationCounter::Count() const { return gAllocations.load() - mStart; }
+
+ThreadAllocationCounter::ThreadAllocationCounter() : mStart(tAllocations) { ++tActiveCounters; }
+
+ThreadAllocationCounter::~ThreadAllocationCounter() { --tActiveCounters; }
+
+int64_t ThreadAllocationCounter::Count() const { return tAllocations - mStart; }
 
 } // namespace alvemorne::test
 

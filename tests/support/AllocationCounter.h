@@ -23,4 +23,19 @@ private:
     int64_t mStart;
 };
 
+// Counts only the operator new calls of the thread that made it, so one thread's real-time path
+// can be checked while other threads allocate freely. Use it on one thread only.
+class ThreadAllocationCounter {
+public:
+    ThreadAllocationCounter();
+    ~ThreadAllocationCounter();
+    ThreadAllocationCounter(const ThreadAllocationCounter&) = delete;
+    ThreadAllocationCounter& operator=(const ThreadAllocationCounter&) = delete;
+
+    int64_t Count() const;
+
+private:
+    int64_t mStart;
+};
+
 } // namespace alvemorne::test

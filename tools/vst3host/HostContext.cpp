@@ -3,7 +3,11 @@
 
 #include "Utf16.h"
 
+#include <poll.h>
+
 #include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstring>
 
 namespace alvemorne::vst3host {
@@ -29,16 +33,61 @@ tresult Answer(Self* self, const TUID iid, void** obj) {
 // --- RunLoop ---
 
 RunLoop::~RunLoop() {
-    // A plug-in that never unregistered its timer still gets its reference back.
+    // A plug-in that never unregistered its handlers still gets its references back.
     for (Timer& t : mTimers) t.handler->release();
+    for (Handler& h : mHandlers) h.handler->release();
+}
+
+bool RunLoop::StillRegistered(const Timer& t) const {
+    return std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& x) { return x.handler == t.handler; });
 }
 
 void RunLoop::FireTimers() {
     // A handler may unregister timers while it runs.
     const std::vector<Timer> timers = mTimers;
+    for (const Timer& t : timers)
+        if (StillRegistered(t)) t.handler->onTimer();
+}
+
+void RunLoop::RunOnce(double maxWaitMs) {
+    double wait = std::max(0.0, maxWaitMs);
+    for (const Timer& t : mTimers) wait = std::min(wait, std::max(0.0, t.dueMs - mNowMs));
+    std::vector<pollfd> fds;
+    for (const Handler& h : mHandlers) fds.push_back({h.fd, POLLIN, 0});
+    const auto before = std::chrono::steady_clock::now();
+    const int ready = poll(fds.data(), nfds_t(fds.size()), int(std::ceil(wait)));
+    mNowMs += std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - before).count();
+    if (ready > 0) {
+        // A handler may unregister itself or others while it runs.
+        const std::vector<Handler> handlers = mHandlers;
+        for (size_t i = 0; i < fds.size(); ++i) {
+            if (!(fds[i].revents & (POLLIN | POLLHUP | POLLERR))) continue;
+            const Handler& h = handlers[i];
+            const bool still = std::any_of(mHandlers.begin(), mHandlers.end(),
+                                           [&](const Handler& x) { return x.handler == h.handler && x.fd == h.fd; });
+            if (still) h.handler->onFDIsSet(h.fd);
+        }
+    }
+    const std::vector<Timer> timers = mTimers;
     for (const Timer& t : timers) {
-        const bool still = std::any_of(mTimers.begin(), mTimers.end(), [&](const Timer& x) { return x.handler == t.handler; });
-        if (still) t.handler->onTimer();
+        if (t.dueMs > mNowMs || !StillRegistered(t)) continue;
+        for (Timer& x : mTimers)
+            if (x.handler == t.handler) x.dueMs = mNowMs + double(std::max<uint64_t>(1, x.intervalMs));
+        t.handler->onTimer();
+    }
+}
+
+void RunLoop::RunFor(double ms) {
+    RunUntil([] { return false; }, ms);
+}
+
+bool RunLoop::RunUntil(const std::function<bool()>& done, double timeoutMs) {
+    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double, std::milli>(timeoutMs);
+    for (;;) {
+        if (done()) return true;
+        const double left = std::chrono::duration<double, std::milli>(end - std::chrono::steady_clock::now()).count();
+        if (left <= 0) return done();
+        RunOnce(left);
     }
 }
 
@@ -56,11 +105,27 @@ void RunLoop::Advance(double ms) {
     mNowMs = end;
 }
 
-tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* /*handler*/, Linux::FileDescriptor /*fd*/) {
-    return kNotImplemented;
+tresult PLUGIN_API RunLoop::registerEventHandler(Linux::IEventHandler* handler, Linux::FileDescriptor fd) {
+    if (!handler || fd < 0) return kInvalidArgument;
+    handler->addRef();
+    mHandlers.push_back({handler, fd});
+    return kResultOk;
 }
 
-tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* /*handler*/) { return kNotImplemented; }
+tresult PLUGIN_API RunLoop::unregisterEventHandler(Linux::IEventHandler* handler) {
+    // Every descriptor the handler was registered for goes.
+    bool found = false;
+    for (auto it = mHandlers.begin(); it != mHandlers.end();) {
+        if (it->handler != handler) {
+            ++it;
+            continue;
+        }
+        it = mHandlers.erase(it);
+        handler->release();
+        found = true;
+    }
+    return found ? kResultOk : kResultFalse;
+}
 
 tresult PLUGIN_API RunLoop::registerTimer(Linux::ITimerHandler* handler, Linux::TimerInterval milliseconds) {
     if (!handler || milliseconds == 0) return kInvalidArgument;

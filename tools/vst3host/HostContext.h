@@ -9,6 +9,7 @@
 #include "pluginterfaces/vst/ivstattributes.h"
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <mutex>
 #include <string>
@@ -30,7 +31,9 @@ struct HostOptions {
     std::vector<Extension> extensions;
 };
 
-// Timers run only when the host drives them: FireTimers, or Advance on a virtual clock.
+// Timers and descriptor handlers run only when the host drives them: FireTimers, or Advance on
+// a virtual clock (timers only), or RunFor and RunUntil in real time, which poll the registered
+// descriptors as a host's event loop does and move the clock on with the steady clock.
 class RunLoop final : public Steinberg::Linux::IRunLoop {
 public:
     ~RunLoop();
@@ -38,10 +41,16 @@ public:
     int TimerCount() const { return int(mTimers.size()); }
     // Interval of the i-th registered timer.
     uint64_t IntervalMs(int i) const { return mTimers.at(size_t(i)).intervalMs; }
+    int EventHandlerCount() const { return int(mHandlers.size()); }
     // Calls every registered timer once.
     void FireTimers();
     // Moves the virtual clock on and calls each timer as often as its interval passed.
     void Advance(double ms);
+    // Runs handlers and timers for ms of real time.
+    void RunFor(double ms);
+    // Runs until done() is true (checked after every wake-up) or timeoutMs passed; done()'s last
+    // answer.
+    bool RunUntil(const std::function<bool()>& done, double timeoutMs);
 
     Steinberg::tresult PLUGIN_API registerEventHandler(Steinberg::Linux::IEventHandler* handler,
                                                        Steinberg::Linux::FileDescriptor fd) override;
@@ -60,7 +69,16 @@ private:
         uint64_t intervalMs;
         double dueMs;
     };
+    struct Handler {
+        Steinberg::Linux::IEventHandler* handler;
+        int fd;
+    };
+    // One wait of at most maxWaitMs for a descriptor or the next timer, then what is due.
+    void RunOnce(double maxWaitMs);
+    bool StillRegistered(const Timer& t) const;
+
     std::vector<Timer> mTimers;
+    std::vector<Handler> mHandlers;
     double mNowMs = 0;
 };
 

@@ -1,0 +1,116 @@
+// Xvfb through posix_spawn with -displayfd, and an Xlib error handler that records.
+#include "XServer.h"
+
+#include <X11/Xlib.h>
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstdlib>
+#include <mutex>
+#include <vector>
+
+extern char** environ;
+
+namespace alvemorne::test {
+
+namespace {
+
+constexpr int kStartTimeoutMs = 20000;
+
+std::mutex gErrorLock;
+int gErrors = 0;
+std::string gLastError;
+
+int RecordError(Display* dpy, XErrorEvent* e) {
+    char text[256] = {};
+    XGetErrorText(dpy, e->error_code, text, sizeof text);
+    std::lock_guard<std::mutex> guard(gErrorLock);
+    ++gErrors;
+    gLastError = std::string(text) + " (request " + std::to_string(int(e->request_code)) + "." +
+                 std::to_string(int(e->minor_code)) + ", resource " + std::to_string(e->resourceid) + ")";
+    return 0;
+}
+
+} // namespace
+
+int XErrorCount() {
+    std::lock_guard<std::mutex> guard(gErrorLock);
+    return gErrors;
+}
+
+std::string LastXError() {
+    std::lock_guard<std::mutex> guard(gErrorLock);
+    return gLastError;
+}
+
+void ClearXErrors() {
+    std::lock_guard<std::mutex> guard(gErrorLock);
+    gErrors = 0;
+    gLastError.clear();
+}
+
+std::unique_ptr<XServer> XServer::Start(std::string& error) {
+    int fds[2];
+    if (pipe(fds) != 0) {
+        error = "no pipe";
+        return nullptr;
+    }
+    fcntl(fds[0], F_SETFD, FD_CLOEXEC);
+    const std::string fdText = std::to_string(fds[1]);
+    std::vector<std::string> argv{XVFB_PROGRAM, "-displayfd", fdText, "-screen", "0", "1920x1200x24",
+                                  "-nolisten", "tcp", "-noreset", "+extension", "GLX"};
+    std::vector<char*> args;
+    for (std::string& a : argv) args.push_back(a.data());
+    args.push_back(nullptr);
+    posix_spawn_file_actions_t actions;
+    posix_spawn_file_actions_init(&actions);
+    posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+    posix_spawn_file_actions_addopen(&actions, STDERR_FILENO, "/dev/null", O_WRONLY, 0);
+    pid_t pid = -1;
+    const int r = posix_spawn(&pid, XVFB_PROGRAM, &actions, nullptr, args.data(), environ);
+    posix_spawn_file_actions_destroy(&actions);
+    close(fds[1]);
+    if (r != 0) {
+        close(fds[0]);
+        error = std::string("cannot start ") + XVFB_PROGRAM;
+        return nullptr;
+    }
+    std::unique_ptr<XServer> server(new XServer());
+    server->mPid = pid;
+
+    // Xvfb writes the display number once it accepts connections.
+    std::string number;
+    pollfd p{fds[0], POLLIN, 0};
+    while (number.find('\n') == std::string::npos && poll(&p, 1, kStartTimeoutMs) > 0) {
+        char buffer[32];
+        const ssize_t n = read(fds[0], buffer, sizeof buffer);
+        if (n <= 0) break;
+        number.append(buffer, size_t(n));
+    }
+    close(fds[0]);
+    if (number.find('\n') == std::string::npos) {
+        error = "Xvfb reported no display";
+        return nullptr;
+    }
+    number.erase(number.find('\n'));
+    server->mDisplay = ":" + number;
+    setenv("DISPLAY", server->mDisplay.c_str(), 1);
+    XSetErrorHandler(&RecordError);
+    return server;
+}
+
+XServer::~XServer() {
+    if (mPid <= 0) return;
+    kill(mPid, SIGTERM);
+    int status = 0;
+    while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
+    }
+}
+
+} // namespace alvemorne::test
