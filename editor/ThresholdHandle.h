@@ -36,7 +36,7 @@ public:
     float MarkerY() const;
     bool LabelShown() const { return mDragging || mHover; }
     std::string LabelText() const;
-    // The meter's readout band, widened around its centre when the label needs more room.
+    // The meter's readout band, widened rightwards when the label needs more room.
     iplug::igraphics::IRECT LabelRect() const;
     bool IsDragging() const { return mDragging; }
 
