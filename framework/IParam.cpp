@@ -100,7 +100,9 @@ double IParam::ToNormalized(double value) const {
 
 double IParam::FromNormalized(double normalized) const {
     if (std::isnan(normalized)) return mDefault;
-    normalized = std::clamp(normalized, 0.0, 1.0);
+    // The ends exactly: exp(log(max / min)) lands an ulp short of the maximum.
+    if (normalized <= 0) return mMin;
+    if (normalized >= 1) return mMax;
     const double v = mShape == EShape::Exp ? mMin * std::exp(normalized * std::log(mMax / mMin))
                                            : mMin + normalized * (mMax - mMin);
     // exp and log may land an ulp outside the range at its ends.
@@ -143,6 +145,17 @@ bool IParam::StringToValue(std::string_view text, double& value) const {
     if (ec != std::errc() || !std::isfinite(parsed)) return false;
     const std::string_view rest = Trim(text.substr(size_t(end - text.data())));
     if (!rest.empty() && rest != mLabel) return false;
+    // A bare number that leads one of the texts names that entry ("12" is "12 dB/oct"), not
+    // the entry of that index.
+    for (size_t i = 0; i < mDisplayTexts.size(); ++i) {
+        const std::string& t = mDisplayTexts[i];
+        double leading = 0;
+        const auto [after, leadError] = std::from_chars(t.data(), t.data() + t.size(), leading);
+        if (leadError == std::errc() && leading == parsed && (after == t.data() + t.size() || *after == ' ')) {
+            value = mMin + double(i) * (mStep > 0 ? mStep : 1);
+            return true;
+        }
+    }
     value = parsed;
     return true;
 }

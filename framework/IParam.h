@@ -73,7 +73,8 @@ public:
     double Constrain(double value) const;
     // Plain to 0..1 through the shape (clamped; NaN counts as the default).
     double ToNormalized(double value) const;
-    // 0..1 to plain through the shape (clamped; NaN counts as the default), not snapped.
+    // 0..1 to plain through the shape (clamped; NaN counts as the default), not snapped; 0 and 1
+    // give the range's ends exactly.
     double FromNormalized(double normalized) const;
 
     double GetDefault(bool normalized = false) const { return normalized ? ToNormalized(mDefault) : mDefault; }
@@ -101,7 +102,8 @@ public:
     // The value as text without the label, in the classic locale; a zero never shows a minus.
     void GetDisplay(std::string& display, bool withDisplayText = true) const;
     void GetDisplay(double value, bool normalized, std::string& display, bool withDisplayText = true) const;
-    // Plain value of a display text or number (an optional trailing label is accepted).
+    // Plain value of a display text or number (an optional trailing label is accepted). On a list,
+    // a number that leads one of its texts means that text.
     bool StringToValue(std::string_view text, double& value) const;
 
 private:

@@ -1,6 +1,8 @@
 // Version texts and the plain parameter block of a state chunk.
 #include "IPluginBase.h"
 
+#include <cmath>
+
 namespace iplug {
 
 IPluginBase::IPluginBase(const Config& config) : IEditorDelegate(config.nParams), mConfig(config) {
@@ -27,12 +29,15 @@ bool IPluginBase::SerializeParams(IByteChunk& chunk) const {
 }
 
 int IPluginBase::UnserializeParams(const IByteChunk& chunk, int startPos) {
+    // All or nothing: a refused block must not leave some parameters changed.
+    std::vector<double> values(static_cast<size_t>(NParams()));
     int pos = startPos;
     for (int i = 0; i < NParams() && pos >= 0; ++i) {
-        double v = 0;
-        pos = chunk.Get(&v, pos);
-        if (pos >= 0) GetParam(i)->Set(v);
+        pos = chunk.Get(&values[size_t(i)], pos);
+        if (pos >= 0 && !std::isfinite(values[size_t(i)])) pos = -1;
     }
+    if (pos < 0) return -1;
+    for (int i = 0; i < NParams(); ++i) GetParam(i)->Set(values[size_t(i)]);
     OnParamReset(kPresetRecall);
     return pos;
 }

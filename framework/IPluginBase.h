@@ -34,8 +34,9 @@ public:
     virtual int UnserializeState(const IByteChunk& chunk, int startPos) { return UnserializeParams(chunk, startPos); }
     // Appends every parameter's plain value as a double, in index order.
     bool SerializeParams(IByteChunk& chunk) const;
-    // Reads one double per parameter through its constrain, stops at the first that does not
-    // fit, then calls OnParamReset(kPresetRecall). Returns the position after the last read, or -1.
+    // Reads one double per parameter; only when all of them fit and are finite, sets each through
+    // its constrain and calls OnParamReset(kPresetRecall). Returns the position after the block,
+    // or -1 with nothing changed.
     int UnserializeParams(const IByteChunk& chunk, int startPos);
     // After a state restore by the host; default: every bound control receives its value.
     virtual void OnRestoreState() { SendCurrentParamValuesFromDelegate(); }

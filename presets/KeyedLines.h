@@ -1,6 +1,8 @@
 // Reading the line-based preset and target texts: a header line, then "key=value" lines.
 #pragma once
 
+#include "Utf8.h"
+
 #include <istream>
 #include <string>
 #include <string_view>
@@ -8,6 +10,16 @@
 namespace alvemorne::offline {
 
 // Lines end at LF; one CR before it is dropped, so CR LF files read like LF files.
+// A name or source read from a file, as the program keeps it: each byte that is not part of
+// well-formed UTF-8, and each zero byte, becomes U+FFFD. The state chunk carries only UTF-8 and
+// ends a text at a zero byte, so anything else would save a state that does not restore.
+inline std::string KeepableText(std::string_view text) {
+    std::string kept = ostravelle::platform::ReplaceInvalidUtf8(text);
+    for (std::size_t zero = kept.find('\0'); zero != std::string::npos; zero = kept.find('\0', zero))
+        kept.replace(zero, 1, "\xEF\xBF\xBD");
+    return kept;
+}
+
 class KeyedLineReader {
 public:
     explicit KeyedLineReader(std::istream& in) : mIn(in) {}

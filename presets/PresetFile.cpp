@@ -25,7 +25,7 @@ bool ReadPresetText(const PresetFormat& format, std::istream& in, SavedPreset& p
     std::string_view key, value;
     while (reader.Next(key, value)) {
         if (key == "name") {
-            preset.mName = value;
+            preset.mName = KeepableText(value);
         } else if (key == "state") {
             stateGood = ostravelle::util::Base64Decode(value, preset.mState) && !preset.mState.empty();
         }
@@ -42,7 +42,7 @@ bool LoadPresetFile(const PresetFormat& format, const fs::path& path, SavedPrese
     const std::optional<std::string> content = ostravelle::util::ReadSmallFile(path);
     std::istringstream in(content.value_or(std::string()));
     if (!ReadPresetText(format, in, preset, error, Utf8FromPath(path.filename()))) return false;
-    if (preset.mName.empty()) preset.mName = Utf8FromPath(path.stem());
+    if (preset.mName.empty()) preset.mName = KeepableText(Utf8FromPath(path.stem()));
     preset.mPath = path;
     return true;
 }

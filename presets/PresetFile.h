@@ -23,7 +23,8 @@ struct PresetFormat {
 inline constexpr PresetFormat kPresetFormat{".mwpreset", "Alvemorne preset 1", "Alvemorne"};
 
 struct SavedPreset {
-    std::string mName;                 // the "name=" value, or the file stem when a file has none
+    std::string mName;                 // the "name=" value, or the file stem when a file has none;
+                                       // always UTF-8 without zero bytes (see KeepableText)
     std::vector<std::uint8_t> mState;  // the state chunk's bytes
     std::filesystem::path mPath;       // the file it was read from; empty for factory presets
 };

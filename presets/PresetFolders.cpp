@@ -3,6 +3,7 @@
 #include "AppSupportPath.h"
 #include "FileSystem.h"
 #include "Files.h"
+#include "KeyedLines.h"
 
 #include <exception>
 
@@ -42,6 +43,8 @@ SaveDestination PresetSaveDestination(const PresetFormat& format, const fs::path
     if (folder.empty()) return {};
     const fs::path base = ostravelle::util::SafeFilePath(folder, name, format.mExtension, "Preset");
     const fs::path stem = base.stem();
+    // The file holds the name one-lined, and its reader gives it back as that.
+    const std::string nameInFile = KeepableText(ostravelle::util::ToOneLine(std::string(name)));
     std::string baseHolds;
     for (int n = 0; n <= kMaxPresetNumber; ++n) {
         fs::path candidate = base;
@@ -55,7 +58,7 @@ SaveDestination PresetSaveDestination(const PresetFormat& format, const fs::path
         SavedPreset there;
         std::string error;
         const bool readable = LoadPresetFile(format, candidate, there, error);
-        if (readable && there.mName == name) return {candidate, true, there.mName};
+        if (readable && there.mName == nameInFile) return {candidate, true, there.mName};
         if (n == 0) baseHolds = readable ? there.mName : Utf8FromPath(stem);
     }
     return {base, true, baseHolds};

@@ -23,7 +23,8 @@ std::filesystem::path TargetFolder();
 // The file a save of name writes: the safe file name, or the first of stem-1 ... stem-999 that
 // is free or holds a preset of exactly this name when the safe file name is taken by anything
 // else (another preset, a file that is no preset, a folder); the safe file name when all are
-// taken. Throws std::system_error when name is not valid UTF-8.
+// taken. "This name" is the name as a file holds it: one-lined, as the writer writes it. Throws
+// std::system_error when name is not valid UTF-8.
 std::filesystem::path PresetFilePath(const PresetFormat& format, const std::filesystem::path& folder,
                                      std::string_view name);
 

@@ -53,9 +53,9 @@ bool ReadTargetText(std::istream& in, SavedTarget& target, std::string& error, s
     std::string_view key, value;
     while (reader.Next(key, value)) {
         if (key == "name") {
-            target.mName = value;
+            target.mName = KeepableText(value);
         } else if (key == "source") {
-            target.mSource = value;
+            target.mSource = KeepableText(value);
         } else if (key == "balance") {
             complete = ParseBalance(value, target.mBalance);
         }
@@ -64,7 +64,7 @@ bool ReadTargetText(std::istream& in, SavedTarget& target, std::string& error, s
         error = "the target has no complete curve: " + std::string(what);
         return false;
     }
-    if (target.mName.empty()) target.mName = what;
+    if (target.mName.empty()) target.mName = KeepableText(what);
     return true;
 }
 

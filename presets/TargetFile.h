@@ -24,6 +24,7 @@ inline constexpr std::string_view kUnstorableCurveError =
     "the curve holds a band value that is not a number between -1000 and 1000 dB";
 
 struct SavedTarget {
+    // Both always UTF-8 without zero bytes: the reader replaces anything else (see KeepableText).
     std::string mName;         // the "name=" value, or the file stem when a file has none
     std::string mSource;       // what the curve was learned from; empty when the text has none
     BalanceCurve mBalance;     // dB, band 1 first

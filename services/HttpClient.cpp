@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include <curl/curl.h>
+#include <dlfcn.h>
 
 namespace ostravelle::platform {
 
@@ -36,10 +37,22 @@ struct CurlTextDeleter {
 };
 using CurlText = std::unique_ptr<char, CurlTextDeleter>;
 
+// A request that ends while its host name is still being looked up leaves libcurl's resolver
+// thread behind (see CURLOPT_QUICK_EXIT below), and that thread may still run inside libcurl
+// after the host has unloaded our module: libcurl stays loaded for the life of the process.
+void KeepCurlLoaded() {
+    Dl_info library{};
+    if (dladdr(reinterpret_cast<void*>(&curl_easy_init), &library) != 0 && library.dli_fname != nullptr)
+        dlopen(library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
 bool InitialiseCurl() {
     static std::once_flag once;
     static bool ready = false;
-    std::call_once(once, [] { ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK; });
+    std::call_once(once, [] {
+        KeepCurlLoaded();
+        ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
+    });
     return ready;
 }
 
@@ -135,6 +148,9 @@ bool Configure(CURL* easy, const std::string& url, const HttpRequestOptions& opt
     set(CURLOPT_USERAGENT, kHttpUserAgent);
     set(CURLOPT_HTTPHEADER, headers);
     set(CURLOPT_NOSIGNAL, 1L);
+    // Ending a request must not wait for a name lookup in progress (the threaded resolver's
+    // getaddrinfo cannot be interrupted): the lookup's thread is left to finish on its own.
+    set(CURLOPT_QUICK_EXIT, 1L);
     set(CURLOPT_CONNECTTIMEOUT_MS, timeoutMs); // name resolution, connection and TLS handshake
     set(CURLOPT_TIMEOUT_MS, deadlineMs);
     set(CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(util::kMaxDocumentBytes));

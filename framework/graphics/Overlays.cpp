@@ -275,6 +275,8 @@ void MenuOverlay::Draw(IGraphics& g) const {
         g.FillRoundRect(kShadow, p.mRect.GetTranslated(0, 2).GetPadded(1), 4.f);
         g.FillRoundRect(kPanelFill, p.mRect, 3.f);
         g.DrawRoundRect(kPanelBorder, p.mRect, 3.f);
+        // A text wider than the window ends at the panel's edge.
+        g.PushClip(p.mRect.GetPadded(-1));
         for (int i = p.mFirst; i < p.mMenu->NItems(); ++i) {
             const IRECT r = ItemRect(int(l), i);
             if (r.Empty()) break;
@@ -305,6 +307,7 @@ void MenuOverlay::Draw(IGraphics& g) const {
             g.FillTriangle(p.mFirst > 0 ? kTextColour : kDisabledText, cx - 5, up + 3, cx + 5, up + 3, cx, up - 3);
             g.FillTriangle(more ? kDisabledText : kTextColour, cx - 5, down - 3, cx + 5, down - 3, cx, down + 3);
         }
+        g.PopClip();
     }
 }
 
@@ -481,7 +484,14 @@ MessageBoxOverlay::MessageBoxOverlay(std::string text, std::string caption, int 
     : mCaption(std::move(caption)), mType(type == kMessageBoxYesNo ? kMessageBoxYesNo : kMessageBoxOk) {
     const float w = std::min(kBoxWidth, std::max(200.f, windowW - 24.f));
     mLines = wrap(text, w - 2 * kBoxPad);
-    const float h = kBoxPad + kCaptionHeight + 6.f + float(mLines.size()) * kLineHeight + kBoxPad + kButtonH + kBoxPad;
+    // A text too long for the window is cut, so the buttons always stay on screen.
+    const float chrome = kBoxPad + kCaptionHeight + 6.f + kBoxPad + kButtonH + kBoxPad;
+    const size_t maxLines = size_t(std::max(1.f, std::floor((windowH - 16.f - chrome) / kLineHeight)));
+    if (mLines.size() > maxLines) {
+        mLines.resize(maxLines);
+        mLines.back() += "\u2026";
+    }
+    const float h = chrome + float(mLines.size()) * kLineHeight;
     const float x = std::max(0.f, (windowW - w) / 2), y = std::max(0.f, (windowH - h) / 2);
     mBox = IRECT(x, y, x + w, y + h);
 }

@@ -34,6 +34,18 @@ void CopyThrough(T** in, int nIn, T** out, int nOut, int frames) {
     }
 }
 
+// Bit c set when channel c holds only zeros, so the host may skip work downstream.
+template <typename T>
+uint64 SilentChannels(T** out, int nOut, int frames) {
+    uint64 flags = 0;
+    for (int c = 0; c < nOut && c < 64; ++c) {
+        if (!out[c]) continue;
+        const T* x = out[c];
+        if (std::all_of(x, x + frames, [](T v) { return v == T(0); })) flags |= uint64(1) << c;
+    }
+    return flags;
+}
+
 } // namespace
 
 void AudioBuffers::Prepare(int maxIn, int maxOut, int maxFrames) {
@@ -47,7 +59,7 @@ void AudioBuffers::Prepare(int maxIn, int maxOut, int maxFrames) {
 }
 
 template <typename T>
-void AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
+uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
     T** hostIn = data.numInputs > 0 && data.inputs ? ChannelBuffers<T>(data.inputs[0]) : nullptr;
     T** hostOut = data.numOutputs > 0 && data.outputs ? ChannelBuffers<T>(data.outputs[0]) : nullptr;
     const int nIn = hostIn ? std::clamp(int(data.inputs[0].numChannels), 0, mMaxIn) : 0;
@@ -55,11 +67,11 @@ void AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
     plug.SetChannelsConnected(kInput, nIn);
     plug.SetChannelsConnected(kOutput, nOut);
     const int total = data.numSamples;
-    if (total <= 0 || nOut == 0) return;
+    if (total <= 0 || nOut == 0) return 0;
 
     if (plug.GetBypassed()) {
         CopyThrough(hostIn, nIn, hostOut, nOut, total);
-        return;
+        return SilentChannels(hostOut, nOut, total);
     }
 
     for (int start = 0; start < total; start += mMaxFrames) {
@@ -102,9 +114,10 @@ void AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
             }
         }
     }
+    return SilentChannels(hostOut, nOut, total);
 }
 
-template void AudioBuffers::Process<float>(IPlugVST3&, Vst::ProcessData&);
-template void AudioBuffers::Process<double>(IPlugVST3&, Vst::ProcessData&);
+template uint64 AudioBuffers::Process<float>(IPlugVST3&, Vst::ProcessData&);
+template uint64 AudioBuffers::Process<double>(IPlugVST3&, Vst::ProcessData&);
 
 } // namespace iplug::vst3

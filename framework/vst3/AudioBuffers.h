@@ -21,9 +21,10 @@ public:
     int MaxFrames() const { return mMaxFrames; }
 
     // One host block of T (float or double) samples through the plug-in, or copied through while
-    // the host bypass is on. Audio thread; never allocates.
+    // the host bypass is on. Returns the output bus's silence flags: bit c set when every sample
+    // of channel c is zero. Audio thread; never allocates.
     template <typename T>
-    void Process(IPlugVST3& plug, Steinberg::Vst::ProcessData& data);
+    Steinberg::uint64 Process(IPlugVST3& plug, Steinberg::Vst::ProcessData& data);
 
 private:
     std::vector<double> mIn;  // mMaxIn rows of mMaxFrames

@@ -98,7 +98,8 @@ tresult PLUGIN_API Component::getParamValueByString(Vst::ParamID id, Vst::TChar*
 Vst::ParamValue PLUGIN_API Component::normalizedParamToPlain(Vst::ParamID id, Vst::ParamValue valueNormalized) {
     if (id == kBypassParamId) return valueNormalized >= 0.5 ? 1 : 0;
     const IParam* p = ParamOf(id);
-    return p ? p->FromNormalized(valueNormalized) : valueNormalized;
+    // Switches and lists snap as the parameter itself does when it is set.
+    return p ? p->Constrain(p->FromNormalized(valueNormalized)) : valueNormalized;
 }
 
 Vst::ParamValue PLUGIN_API Component::plainParamToNormalized(Vst::ParamID id, Vst::ParamValue plainValue) {

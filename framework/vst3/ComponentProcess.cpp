@@ -103,11 +103,12 @@ tresult PLUGIN_API Component::process(Vst::ProcessData& data) {
         mResetDone.store(true, std::memory_order_release);
     }
     if (data.numSamples > 0 && data.numOutputs > 0 && data.outputs) {
+        uint64 silent = 0;
         if (data.symbolicSampleSize == Vst::kSample64)
-            mBuffers.Process<double>(Plug(), data);
+            silent = mBuffers.Process<double>(Plug(), data);
         else if (data.symbolicSampleSize == Vst::kSample32)
-            mBuffers.Process<float>(Plug(), data);
-        data.outputs[0].silenceFlags = 0;
+            silent = mBuffers.Process<float>(Plug(), data);
+        data.outputs[0].silenceFlags = silent;
     }
     return kResultOk;
 }

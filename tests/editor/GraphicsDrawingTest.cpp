@@ -4,11 +4,14 @@
 #include "IControls.h"
 #include "IPeakAvgSender.h"
 #include "Parameters.h"
+#include "PngFile.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 using namespace iplug::igraphics;
@@ -158,4 +161,25 @@ TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
         ASSERT_TRUE(h.Tick());
         EXPECT_EQ(h.Probe(430, 140).g, 255) << scale;
     }
+}
+
+TEST(GraphicsDrawing, ScreenshotsArePngFilesOfTheFrameSize) {
+    EditorHarness h(2.f);
+    h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+    h.Tick();
+    const std::string path = ::testing::TempDir() + "/alvemorne_shot.png";
+    ASSERT_TRUE(h.SavePng(path));
+    FILE* f = std::fopen(path.c_str(), "rb");
+    ASSERT_NE(f, nullptr);
+    unsigned char head[24] = {};
+    ASSERT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+    std::fclose(f);
+    EXPECT_EQ(std::memcmp(head, "\x89PNG\r\n\x1a\n", 8), 0);
+    auto be32 = [&](int at) { return (head[at] << 24) | (head[at + 1] << 16) | (head[at + 2] << 8) | head[at + 3]; };
+    EXPECT_EQ(be32(16), 1440);
+    EXPECT_EQ(be32(20), 1064);
+    std::remove(path.c_str());
+    // A folder that does not exist is a failure, not a crash.
+    EXPECT_FALSE(h.SavePng("/nonexistent-folder/shot.png"));
+    EXPECT_FALSE(WritePng(path, {1, 2, 3}, 2, 2));
 }

@@ -420,3 +420,24 @@ TEST_F(EntryFixture, ALongTextScrollsSoTheCaretStaysInView) {
     h.Type("[");
     EXPECT_EQ(h.UI().GetTextEntryString().front(), '[');
 }
+
+TEST(GraphicsMessageBox, AVeryLongTextStillLeavesTheButtonsOnScreen) {
+    for (float scale : {0.75f, 1.f}) {
+        EditorHarness h(scale);
+        h.LoadFonts();
+        std::string text = "Could not load the preset: ";
+        for (int i = 0; i < 400; ++i) text += "word" + std::to_string(i) + " ";
+        IRECT yes, no;
+        h.Platform().QueueModalStep([&] {
+            yes = h.UI().GetMessageBoxButtonRect(kMessageBoxYes);
+            no = h.UI().GetMessageBoxButtonRect(kMessageBoxNo);
+        });
+        h.AnswerNextMessageBox(kMessageBoxYes);
+        EXPECT_EQ(h.UI().ShowMessageBox(text.c_str(), "Load preset", kMessageBoxYesNo), kMessageBoxYes) << scale;
+        for (const IRECT& r : {yes, no}) {
+            EXPECT_FALSE(r.Empty()) << scale;
+            EXPECT_GE(r.T, 0.f) << scale;
+            EXPECT_LE(r.B, 532.f) << scale;
+        }
+    }
+}

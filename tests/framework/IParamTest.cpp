@@ -133,6 +133,18 @@ TEST(IParamNormalise, RoundTripsAcrossTheRange) {
     }
 }
 
+TEST(IParamNormalise, TheEndsOfTheRangeAreExact) {
+    IParam lp;
+    lp.InitFrequency("LP Freq", 20000, 1000, 20000, 0.1); // exp and log miss 20000 by an ulp
+    Params p;
+    for (const IParam* q : {&lp, &p.freq, &p.q, &p.amount, &p.output, &p.list}) {
+        EXPECT_EQ(q->FromNormalized(1), q->GetMax()) << q->GetName();
+        EXPECT_EQ(q->FromNormalized(0), q->GetMin()) << q->GetName();
+        EXPECT_EQ(q->ToNormalized(q->GetMax()), 1) << q->GetName();
+        EXPECT_EQ(q->ToNormalized(q->GetMin()), 0) << q->GetName();
+    }
+}
+
 TEST(IParamNormalise, OutOfRangeAndNaNInputs) {
     Params p;
     EXPECT_EQ(p.freq.ToNormalized(5), 0) << "below the range";
@@ -205,6 +217,10 @@ TEST(IParamDisplay, StringToValueAcceptsLabelsAndRefusesJunk) {
     EXPECT_DOUBLE_EQ(v, 2);
     EXPECT_TRUE(p.list.StringToValue("48 dB/oct", v));
     EXPECT_EQ(v, 5);
+    EXPECT_TRUE(p.list.StringToValue("12", v)) << "the number that leads a text means that text";
+    EXPECT_EQ(v, 1);
+    EXPECT_TRUE(p.list.StringToValue("3", v)) << "a number that leads no text is an index";
+    EXPECT_EQ(v, 3);
     EXPECT_FALSE(p.output.StringToValue("loud", v));
     EXPECT_FALSE(p.output.StringToValue("3 Hz", v)) << "another unit";
     EXPECT_FALSE(p.output.StringToValue("nan", v));

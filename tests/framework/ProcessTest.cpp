@@ -5,6 +5,7 @@
 
 #include "pluginterfaces/vst/vstspeaker.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <vector>
@@ -165,6 +166,35 @@ TYPED_TEST(Processing, MonoLayout) {
     ASSERT_TRUE(p.Process(b.inPtrs.data(), b.outPtrs.data(), 100));
     this->ExpectGain(b, -3, "mono");
     EXPECT_EQ(ReadStats(p).connectedOut, 1);
+}
+
+TYPED_TEST(Processing, OutputSilenceFlagsMarkTheChannelsThatAreAllZero) {
+    auto& p = *this->plugin;
+    const auto bypass = p.FindParameter("Host Bypass");
+    ASSERT_TRUE(bypass);
+    const struct {
+        const char* name;
+        bool silentLeft, silentRight, bypassed;
+        uint64_t flags;
+    } cases[] = {
+        {"both silent", true, true, false, 0b11},  {"left silent", true, false, false, 0b01},
+        {"right silent", false, true, false, 0b10}, {"neither silent", false, false, false, 0},
+        {"both silent, bypassed", true, true, true, 0b11}, {"left silent, bypassed", true, false, true, 0b01},
+    };
+    for (const auto& c : cases) {
+        p.QueueParameterChange(bypass->id, c.bypassed ? 1.0 : 0.0);
+        Block<TypeParam> b(2, 256);
+        if (c.silentLeft) std::fill(b.in[0].begin(), b.in[0].end(), TypeParam(0));
+        if (c.silentRight) std::fill(b.in[1].begin(), b.in[1].end(), TypeParam(0));
+        p.SetInputSilenceFlags((c.silentLeft ? 1 : 0) | (c.silentRight ? 2 : 0));
+        ASSERT_TRUE(p.Process(b.inPtrs.data(), b.outPtrs.data(), 256)) << c.name;
+        EXPECT_EQ(p.OutputSilenceFlags(), c.flags) << c.name;
+    }
+    std::vector<TypeParam> l(64, TypeParam(7)), r(64, TypeParam(7));
+    TypeParam* out[] = {l.data(), r.data()};
+    p.QueueParameterChange(bypass->id, 0.0);
+    ASSERT_TRUE(p.Process(nullptr, out, 64));
+    EXPECT_EQ(p.OutputSilenceFlags(), 0b11u) << "no input bus";
 }
 
 TYPED_TEST(Processing, NothingAllocatesInsideProcess) {

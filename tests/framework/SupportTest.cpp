@@ -8,8 +8,10 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <limits>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -44,6 +46,11 @@ TEST(AppSupportPath, FollowsXdgDataHomeOrTheHomeFolder) {
     {
         ScopedEnv xdg("XDG_DATA_HOME", nullptr);
         EXPECT_EQ(iplug::AppSupportPath(), "/home/someone/.local/share");
+    }
+    {
+        ScopedEnv xdg("XDG_DATA_HOME", "/data/caf\xE9");
+        EXPECT_EQ(iplug::AppSupportPath(), "/home/someone/.local/share")
+            << "an XDG_DATA_HOME that is not UTF-8 names no folder the program can use";
     }
 }
 
@@ -148,17 +155,34 @@ TEST(PluginBase, ParameterBlockRoundTrip) {
     EXPECT_EQ(a.GetPluginVersionStr(), "0.9.22");
 }
 
-TEST(PluginBase, ShortParameterBlockStopsAtMinusOne) {
+TEST(PluginBase, AShortOrDamagedParameterBlockChangesNothing) {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    const double inf = std::numeric_limits<double>::infinity();
+    struct Case {
+        const char* name;
+        std::vector<double> values;
+        int extraBytes; // bytes of a value cut short after them
+    } const cases[] = {
+        {"two values and a cut third", {9.5, 0.7}, 3},
+        {"one value", {9.5}, 0},
+        {"no data", {}, 0},
+        {"NaN in the last value", {9.5, 1, nan}, 0},
+        {"infinity in the first value", {inf, 1, 4}, 0},
+    };
+    for (const Case& c : cases) {
+        Plain b(ThreeParams());
+        b.GetParam(0)->Set(2.5);
+        iplug::IByteChunk chunk;
+        for (double v : c.values) chunk.Put(&v);
+        chunk.PutBytes("\0\0\0\0\0\0\0", c.extraBytes);
+        EXPECT_EQ(b.UnserializeParams(chunk, 0), -1) << c.name;
+        EXPECT_EQ(b.GetParam(0)->Value(), 2.5) << c.name << ": nothing is applied";
+        EXPECT_EQ(b.GetParam(1)->Value(), 0) << c.name;
+        EXPECT_EQ(b.GetParam(2)->Value(), 3) << c.name;
+        EXPECT_TRUE(b.changed.empty()) << c.name << ": no change is reported";
+    }
     Plain b(ThreeParams());
     iplug::IByteChunk chunk;
-    const double values[] = {9.5, 0.7}; // the switch value is constrained to 1
-    chunk.Put(&values[0]);
-    chunk.Put(&values[1]);
-    chunk.PutBytes("\0\0\0", 3);
-    EXPECT_EQ(b.UnserializeParams(chunk, 0), -1);
-    EXPECT_EQ(b.GetParam(0)->Value(), 9.5);
-    EXPECT_EQ(b.GetParam(1)->Value(), 1);
-    EXPECT_EQ(b.GetParam(2)->Value(), 3) << "the value that did not fit keeps its old value";
     EXPECT_EQ(b.UnserializeParams(chunk, -1), -1) << "a negative start reads nothing";
 }
 

@@ -6,6 +6,7 @@
 #include "FactoryData.h"
 #include "PresetFolders.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace flowstest {
@@ -138,6 +139,22 @@ TEST_F(PresetFlows, SavingUnderTheCurrentUserPresetsNameOverwritesWithoutAQuesti
     EXPECT_FALSE(mPlug->IsPresetModified());
     mPlug->LoadUserPresetNamed("Warm");
     EXPECT_EQ(Param(kParamAmount), 77);
+}
+
+TEST_F(PresetFlows, SavingANameWithALineBreakAgainWritesTheSameFile) {
+    UseEditor(Editor::AnswersYes);
+    for (int i = 0; i < 3; ++i) {
+        SetParam(kParamAmount, 10 + i);
+        mPlug->RequestPresetSave("Two\nlines");
+        Tick();
+    }
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(PresetsDir())) files.push_back(entry.path().filename().string());
+    std::sort(files.begin(), files.end());
+    EXPECT_EQ(files, std::vector<std::string>{"Two-lines.mwpreset"})
+        << "the file holds the name one-lined, and that is the name it is known by";
+    mPlug->LoadUserPresetNamed("Two lines");
+    EXPECT_EQ(Param(kParamAmount), 12);
 }
 
 struct ReplaceCase {

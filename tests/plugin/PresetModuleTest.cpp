@@ -1,12 +1,16 @@
 // Presets and targets through the real module, as the preset bar and the learn menu reach them:
 // a saved preset brings back the sound it was saved with.
+#include "Base64.h"
 #include "ModuleTestKit.h"
 #include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <functional>
 #include <string>
 
 namespace {
@@ -118,6 +122,119 @@ TEST_F(PresetModule, ATargetFileThatDoesNotReadSaysWhy) {
     std::vector<uint8_t> reply;
     ASSERT_TRUE(p->SendToolMessage(kToolLoadTarget, Bytes(mScratch.File("none.mwtarget")), &reply));
     EXPECT_EQ(std::string(reply.begin(), reply.end()), "not an Alvemorne target: none");
+}
+
+// Every state the plug-in reaches through its flows, tool messages and parameters restores,
+// and restores to itself: whatever a user or a hostile file does, the host's project reopens.
+class ReachableStates : public PresetModule {
+protected:
+    std::string PresetFolder() const { return mScratch.Path() + "/Alvemorne/Presets"; }
+    static void WriteFile(const std::string& path, const std::string& bytes) {
+        std::filesystem::create_directories(std::filesystem::path(path).parent_path());
+        std::ofstream(path, std::ios::binary) << bytes;
+    }
+    static std::string TargetText(const std::string& nameLine) {
+        return "Alvemorne target 1\n" + nameLine + "balance=1 2 3 4 5 6 7 8 9 10 11 12\n";
+    }
+    // A preset file holding a valid state of another instance.
+    static std::string PresetText(const std::string& nameLine) {
+        auto donor = test::MakeAlvemorne();
+        test::SetPlain(*donor, kParamAmount, 12);
+        std::vector<uint8_t> state;
+        EXPECT_TRUE(donor->GetState(state));
+        state.resize(state.size() - 4); // a preset holds the plug-in's bytes, not the host's bypass
+        return "Alvemorne preset 1\n" + nameLine + "state=" + ostravelle::util::Base64Encode(state) + "\n";
+    }
+    static void LoadUserPreset(vst3host::Plugin& p, const std::string& name) {
+        ASSERT_TRUE(p.SendToolMessage(kToolLoadUserPreset, Bytes(name)));
+    }
+    static void LearnReference(vst3host::Plugin& p, const std::string& path) {
+        ASSERT_TRUE(p.SendToolMessage(kToolLearnReference, Bytes(path)));
+        ASSERT_EQ(test::WaitForReferenceWorker(p).status, kReferenceIdle);
+    }
+    static void SetEveryParameter(vst3host::Plugin& p, double normalized) {
+        for (int i = 0; i < kNumParams; ++i) ASSERT_TRUE(p.SetNormalized(uint32_t(i), normalized)) << i;
+    }
+    static void Noise(vst3host::Plugin& p, int blocks) {
+        std::mt19937 rng(11);
+        Blocks<double> b(2, 480);
+        for (int i = 0; i < blocks; ++i) {
+            b.Noise(rng, 0.1);
+            ASSERT_TRUE(b.Run(p));
+        }
+    }
+};
+
+TEST_F(ReachableStates, EveryStateSavedAfterAFlowAToolMessageOrAParameterChangeRestores) {
+    const std::string fffd = "\xEF\xBF\xBD";
+    const std::string latinTarget = mScratch.File("latin.mwtarget"), zeroTarget = mScratch.File("zero.mwtarget");
+    WriteFile(latinTarget, TargetText("name=Caf\xE9\n"));
+    WriteFile(zeroTarget, TargetText(std::string("name=a\0b\n", 9)));
+    WriteFile(PresetFolder() + "/Latin.mwpreset", PresetText("name=Caf\xE9\n"));
+    WriteFile(PresetFolder() + "/Bad\xE9.mwpreset", PresetText(""));
+    const std::string oddReference = mScratch.File("Mix\n\xC3\xBC \xE2\x80\x93.wav");
+    test::WriteNoiseWav(oddReference, 3, 4);
+
+    struct Way {
+        const char* name;
+        std::function<void(vst3host::Plugin&)> act;
+    } const ways[] = {
+        {"a target file whose name is not UTF-8", [&](auto& p) { LoadTarget(p, latinTarget); }},
+        {"a target file whose name holds a zero byte", [&](auto& p) { LoadTarget(p, zeroTarget); }},
+        {"a factory target", [&](auto& p) { LoadTarget(p, "Male vocals rock"); }},
+        // The preset bar lists the file under the name the reader gives it.
+        {"a user preset whose name is not UTF-8",
+         [&](auto& p) {
+             LoadUserPreset(p, "Caf\xE9");
+             LoadUserPreset(p, "Caf" + fffd);
+         }},
+        {"a user preset named by a file name that is not UTF-8",
+         [&](auto& p) {
+             LoadUserPreset(p, "Bad\xE9");
+             LoadUserPreset(p, "Bad" + fffd);
+         }},
+        {"a preset saved twice under a name with a line break",
+         [&](auto& p) {
+             ASSERT_TRUE(p.SendToolMessage(kToolSavePreset, Bytes("Two\nlines")));
+             ASSERT_TRUE(p.SendToolMessage(kToolSavePreset, Bytes("Two\nlines")));
+         }},
+        {"a preset save under a name that is not UTF-8",
+         [&](auto& p) { ASSERT_TRUE(p.SendToolMessage(kToolSavePreset, Bytes("Caf\xE9"))); }},
+        {"a preset saved under a very long name",
+         [&](auto& p) {
+             std::string name;
+             for (int i = 0; i < 150; ++i) name += "\xC3\xA9";
+             ASSERT_TRUE(p.SendToolMessage(kToolSavePreset, Bytes(name)));
+         }},
+        {"a reference file whose name holds a line break and non-ASCII",
+         [&](auto& p) { LearnReference(p, oddReference); }},
+        {"learning from the input",
+         [&](auto& p) {
+             ASSERT_TRUE(p.SendToolMessage(kToolLearnFromInput));
+             Noise(p, 330);
+         }},
+        {"every parameter at its minimum", [&](auto& p) { SetEveryParameter(p, 0); }},
+        {"every parameter at its maximum", [&](auto& p) { SetEveryParameter(p, 1); }},
+        {"every parameter between its steps", [&](auto& p) { SetEveryParameter(p, 0.3701); }},
+        {"every parameter told NaN", [&](auto& p) { SetEveryParameter(p, std::nan("")); }},
+        {"the host bypass on",
+         [&](auto& p) { ASSERT_TRUE(p.SetNormalized(p.GetParameterInfo(kNumParams).id, 1)); }},
+    };
+    for (const Way& way : ways) {
+        SCOPED_TRACE(way.name);
+        auto p = test::MakeAlvemorne();
+        ASSERT_TRUE(p);
+        ASSERT_TRUE(p->Prepare(48000, 480, true));
+        way.act(*p);
+        Noise(*p, 2); // the audio thread takes what the UI side handed over
+        std::vector<uint8_t> saved, again;
+        ASSERT_TRUE(p->GetState(saved));
+        auto q = test::MakeAlvemorne();
+        ASSERT_TRUE(q);
+        EXPECT_TRUE(q->SetState(saved)) << "the saved state does not restore";
+        ASSERT_TRUE(q->GetState(again));
+        EXPECT_EQ(again, saved) << "the restored state saves differently";
+    }
 }
 
 } // namespace

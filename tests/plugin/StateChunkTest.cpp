@@ -380,6 +380,39 @@ TEST(StateChunkFields, PlainParameterDataWithoutTheTagRestoresTheParametersOnly)
     EXPECT_FALSE(after.restoredPending);
 }
 
+TEST(StateChunkFields, AShortOrDamagedPlainBlockChangesNothing) {
+    double values[kNumParams];
+    AwayFromDefaults(values);
+    iplug::IByteChunk whole;
+    for (double v : values) whole.Put(&v);
+    struct Case {
+        const char* name;
+        iplug::IByteChunk chunk;
+    };
+    std::vector<Case> cases;
+    for (int bytes : {8 * (kNumParams - 1), 8 * kNumParams - 1, 8 * 10 + 3}) {
+        iplug::IByteChunk cut = whole;
+        cut.Resize(bytes);
+        cases.push_back({"cut", cut});
+    }
+    for (double bad : {kNaN, kInf}) {
+        iplug::IByteChunk c;
+        for (int i = 0; i < kNumParams; ++i) {
+            const double v = i == 40 ? bad : values[i];
+            c.Put(&v);
+        }
+        cases.push_back({"not finite", c});
+    }
+    for (const Case& c : cases) {
+        auto plug = MakePlug();
+        const Observed before = Observe(*plug);
+        const iplug::IByteChunk saved = Save(*plug);
+        EXPECT_EQ(plug->UnserializeState(c.chunk, 0), -1) << c.name << ", " << c.chunk.Size() << " bytes";
+        EXPECT_TRUE(Observe(*plug) == before) << c.name << ", " << c.chunk.Size() << " bytes: no parameter changed";
+        EXPECT_TRUE(Save(*plug).IsEqual(saved)) << c.name << ", " << c.chunk.Size() << " bytes";
+    }
+}
+
 // --- Damaged chunks ---
 
 struct Damage {

@@ -180,6 +180,28 @@ TEST_F(PresetFileTest, RefusesToWriteAnEmptyState) {
     EXPECT_FALSE(fs::exists(Folder() / "Warm.mwpreset"));
 }
 
+TEST_F(PresetFileTest, NamesThatAreNotUtf8AreReadWithReplacementCharacters) {
+    // A name goes into the state chunk, which holds only UTF-8 without zero bytes.
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* why;
+        std::string file, nameLine, name;
+    } const cases[] = {
+        {"a Latin-1 name line", "Mine.mwpreset", "name=Caf\xE9\n", "Caf" + fffd},
+        {"a Latin-1 file name without a name line", "Caf\xE9.mwpreset", "", "Caf" + fffd},
+        {"a zero byte in the name", "Zero.mwpreset", "name=a"s + '\0' + "b\n", "a" + fffd + "b"},
+        {"valid UTF-8 stays as it is", "Ok.mwpreset", "name=Caf\xC3\xA9\n", "Caf\xC3\xA9"},
+    };
+    fs::create_directories(Folder());
+    for (const Case& c : cases) {
+        WriteBytes(Folder() / c.file, "Alvemorne preset 1\n" + c.nameLine + "state=AP8=\n");
+        SavedPreset preset;
+        std::string error;
+        ASSERT_TRUE(LoadPresetFile(kPresetFormat, Folder() / c.file, preset, error)) << c.why << ": " << error;
+        EXPECT_EQ(preset.mName, c.name) << c.why;
+    }
+}
+
 TEST_F(PresetFileTest, NameThatIsNotUtf8Throws) {
     std::string error;
     EXPECT_THROW(WritePresetFile(kPresetFormat, Folder(), "bad \xFF name", kBytesAbc, error), std::system_error);

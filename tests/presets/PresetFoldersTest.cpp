@@ -115,6 +115,10 @@ TEST_F(PresetFilePathTest, ChoosesTheFileOfTheSameNameOrTheFirstFreeNumber) {
          "Warm", "Warm.mwpreset", true, "Warm"},
         {"the name as passed in, not trimmed",
          [](UserFolders& f) { f.PutPreset("Warm.mwpreset", "Warm"); }, " Warm ", "Warm-1.mwpreset", false, ""},
+        {"a name with a line break is compared as the file holds it, one-lined",
+         [](UserFolders& f) { f.PutPreset("a-b.mwpreset", "a b"); }, "a\nb", "a-b.mwpreset", true, "a b"},
+        {"a CR LF pair is two spaces",
+         [](UserFolders& f) { f.PutPreset("a--b.mwpreset", "a  b"); }, "a\r\nb", "a--b.mwpreset", true, "a  b"},
         {"the fallback name", [](UserFolders&) {}, " . ", "Preset.mwpreset", false, ""},
         {"a name with dots numbers after its last dot",
          [](UserFolders& f) { f.PutPreset("v1.2.mwpreset", "x"); }, "v1.2", "v1.2-1.mwpreset", false, ""},
@@ -248,11 +252,18 @@ TEST_F(UserFolders, AFolderThatIsAFileListsNothing) {
     EXPECT_TRUE(ListUserPresets().empty());
 }
 
-TEST(UserFolderLists, AnExceptionGivesAnEmptyList) {
-    // A data folder whose name is not UTF-8 cannot become a path: the lists stay empty.
+TEST(UserFolderLists, ADataHomeThatIsNotUtf8GivesTheHomeFoldersLists) {
+    // Such a folder name could not become a path; the home folder's data folder serves instead,
+    // as it does for the maker's update files.
+    test::ScratchDirectory home;
+    ScopedEnv homeEnv("HOME", home.Path());
     ScopedEnv dataHome("XDG_DATA_HOME", "/tmp/bad-\xFF-name");
-    EXPECT_THROW(PresetFolder(), std::system_error);
-    EXPECT_TRUE(ListUserPresets().empty());
+    const fs::path presets = fs::path(home.Path()) / ".local" / "share" / "Alvemorne" / "Presets";
+    EXPECT_EQ(PresetFolder(), presets);
+    fs::create_directories(presets);
+    WriteBytes(presets / "Warm.mwpreset", PresetText(kPresetFormat, "Warm", kState));
+    ASSERT_EQ(ListUserPresets().size(), 1u);
+    EXPECT_EQ(ListUserPresets()[0].mName, "Warm");
     EXPECT_TRUE(ListUserTargets().empty());
 }
 

@@ -221,6 +221,32 @@ TEST_F(TargetFileTest, LoadNamesTheStemAndReadsOnlyRegularFiles) {
     }
 }
 
+TEST_F(TargetFileTest, NamesAndSourcesThatAreNotUtf8AreReadWithReplacementCharacters) {
+    // A name goes into the state chunk, which holds only UTF-8 without zero bytes.
+    const std::string fffd = "\xEF\xBF\xBD";
+    struct Case {
+        const char* why;
+        std::string file, body, name, source;
+    } const cases[] = {
+        {"a Latin-1 name line", "Mine.mwtarget", "name=Caf\xE9\nsource=Mix\xFF.wav\n", "Caf" + fffd,
+         "Mix" + fffd + ".wav"},
+        {"a Latin-1 file name without a name line", "Caf\xE9.mwtarget", "", "Caf" + fffd, ""},
+        {"a zero byte in the name", "Zero.mwtarget", "name=a"s + '\0' + "b\n", "a" + fffd + "b", ""},
+        {"a name cut inside a character", "Cut.mwtarget", "name=Air \xE2\x80\n", "Air " + fffd + fffd, ""},
+        {"valid UTF-8 stays as it is", "Ok.mwtarget", "name=Caf\xC3\xA9\nsource=\xE2\x80\x93\n",
+         "Caf\xC3\xA9", "\xE2\x80\x93"},
+    };
+    fs::create_directories(Folder());
+    for (const Case& c : cases) {
+        WriteBytes(Folder() / c.file, "Alvemorne target 1\n" + c.body + "balance=" + kTwelve + "\n");
+        SavedTarget target;
+        std::string error;
+        ASSERT_TRUE(LoadTargetFile(Folder() / c.file, target, error)) << c.why << ": " << error;
+        EXPECT_EQ(target.mName, c.name) << c.why;
+        EXPECT_EQ(target.mSource, c.source) << c.why;
+    }
+}
+
 TEST_F(TargetFileTest, WriteFailureReportsThePath) {
     WriteBytes(Folder(), "in the way");
     std::string error;

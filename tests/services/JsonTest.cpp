@@ -301,8 +301,11 @@ TEST(JsonCorpus, DecidesEveryCaseOfJsonTestSuite) {
         default: ADD_FAILURE() << "unexpected corpus file " << name;
         }
     }
-    EXPECT_GT(filesByPrefix['y'], 0) << "the corpus folder holds accepted cases";
-    EXPECT_GT(filesByPrefix['n'], 0) << "the corpus folder holds rejected cases";
+    // The whole corpus: a case lost from the folder would go unnoticed otherwise.
+    EXPECT_EQ(filesByPrefix['y'], 95) << "accepted cases in the corpus folder";
+    EXPECT_EQ(filesByPrefix['n'], 188) << "rejected cases in the corpus folder";
+    EXPECT_EQ(filesByPrefix['i'], 35) << "implementation-defined cases in the corpus folder";
+    EXPECT_EQ(ImplementationCases().size(), 35u);
     for (const auto& [name, expected] : ImplementationCases()) {
         EXPECT_TRUE(seenImplementationCases.count(name)) << name << " is missing from the corpus folder";
     }

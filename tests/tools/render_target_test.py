@@ -1,5 +1,6 @@
 """alvemorne-render --target: a factory target by name and a .mwtarget file become the target
-the run reports; a file that does not read stops the run with the reader's reason."""
+the run reports; a file that does not read stops the run with the reader's reason; a state saved
+with a target whose name is not UTF-8 restores."""
 import os
 import subprocess
 import sys
@@ -50,7 +51,22 @@ with tempfile.TemporaryDirectory() as folder:
     if r.returncode == 0 or "not an Alvemorne target: missing" not in r.stderr:
         failures.append("missing file: exit %d, stderr %r" % (r.returncode, r.stderr))
 
+    # A name that is not UTF-8 must not make the saved state one that cannot be restored.
+    latin = os.path.join(folder, "cafe.mwtarget")
+    with open(latin, "wb") as f:
+        f.write(b"Alvemorne target 1\nname=Caf\xe9\nbalance=1 2 3 4 5 6 7 8 9 10 11 12\n")
+    state = os.path.join(folder, "s.bin")
+    r = run(folder, *plain, "--target", latin, "--state-out", state)
+    if r.returncode != 0:
+        failures.append("Latin-1 name, saving: exit %d: %s" % (r.returncode, r.stderr))
+    else:
+        r = run(folder, "--state-in", state)
+        if r.returncode != 0:
+            failures.append("Latin-1 name, restoring the saved state: exit %d: %s" % (r.returncode, r.stderr))
+        elif any(abs(a - b) > 0.006 for a, b in zip(target_line(r.stdout), range(1, 13))):
+            failures.append("Latin-1 name, restored target line %s" % target_line(r.stdout))
+
 for f in failures:
     print("FAILED:", f)
-print("%d passed, %d failed" % (3 - len(failures), len(failures)))
+print("%d passed, %d failed" % (4 - len(failures), len(failures)))
 sys.exit(1 if failures else 0)

@@ -6,6 +6,7 @@
 #include <sndfile.h>
 
 #include <charconv>
+#include <cmath>
 #include <chrono>
 #include <cstdio>
 #include <cstring>
@@ -251,6 +252,12 @@ int Run(const Options& o) {
         std::fprintf(stderr, "could not write %s: %s\n", o.output.c_str(), sf_strerror(nullptr));
         return 1;
     }
+    // Integer samples beyond full scale would wrap round to the other sign: clip them, and say
+    // how many. Floating-point files hold them as they are.
+    const int subformat = outInfo.format & SF_FORMAT_SUBMASK;
+    const bool clips = subformat != SF_FORMAT_FLOAT && subformat != SF_FORMAT_DOUBLE;
+    if (clips) sf_command(out.get(), SFC_SET_CLIPPING, nullptr, SF_TRUE);
+    long long clipped = 0;
     if (!plug->Prepare(info.samplerate, o.block, true, true)) {
         std::fputs("the plug-in refused the processing set-up\n", stderr);
         return 1;
@@ -273,12 +280,18 @@ int Run(const Options& o) {
         }
         for (sf_count_t n = 0; n < frames; ++n)
             for (int c = 0; c < nc; ++c) interleaved[n * nc + c] = planar[c][n];
+        if (clips)
+            for (sf_count_t i = 0; i < frames * nc; ++i) clipped += std::fabs(interleaved[i]) > 1.0;
         if (sf_writef_double(out.get(), interleaved.data(), frames) != frames) {
             std::fprintf(stderr, "could not write %s: %s\n", o.output.c_str(), sf_strerror(out.get()));
             return 1;
         }
         total += frames;
     }
+
+    if (clipped > 0)
+        std::fprintf(stderr, "alvemorne-render: warning: %s: clipped %lld samples beyond full scale; lower Output?\n",
+                     o.output.c_str(), clipped);
 
     std::vector<uint8_t> reply;
     ToolAnalysis a{};

@@ -85,8 +85,10 @@ template <typename T>
 bool Plugin::ProcessT(T* const* inputs, T* const* outputs, int frames) {
     if (frames < 0 || !outputs) return false;
     Vst::AudioBusBuffers in{}, out{};
-    in.numChannels = Channels(Vst::kInput);
+    in.numChannels = mProcessInputChannels >= 0 ? mProcessInputChannels : Channels(Vst::kInput);
+    in.silenceFlags = mInputSilence;
     out.numChannels = Channels(Vst::kOutput);
+    out.silenceFlags = ~uint64_t(0); // what the plug-in must overwrite
     if constexpr (std::is_same_v<T, double>) {
         in.channelBuffers64 = const_cast<double**>(inputs);
         out.channelBuffers64 = const_cast<double**>(outputs);
@@ -105,6 +107,7 @@ bool Plugin::ProcessT(T* const* inputs, T* const* outputs, int frames) {
     data.inputParameterChanges = &mChanges;
     data.processContext = &mContext;
     const tresult r = mProcessor->process(data);
+    mOutputSilence = out.silenceFlags;
     mChanges.Clear();
     mContext.projectTimeSamples += frames;
     return r == kResultOk;

@@ -113,6 +113,13 @@ public:
     // queued changes. Never allocates. In and out may be the same buffers.
     bool Process(float* const* inputs, float* const* outputs, int frames);
     bool Process(double* const* inputs, double* const* outputs, int frames);
+    // The input bus's silence flags sent with every following block (bit c: channel c is silent).
+    void SetInputSilenceFlags(uint64_t flags) { mInputSilence = flags; }
+    // The output bus's silence flags as the last block left them.
+    uint64_t OutputSilenceFlags() const { return mOutputSilence; }
+    // The input channels sent with every following block, as a host that connects fewer than
+    // the bus holds; -1: as many as the bus's arrangement has.
+    void SetProcessInputChannels(int channels) { mProcessInputChannels = channels; }
 
     // --- Parameters ---
 
@@ -165,6 +172,9 @@ private:
     bool mActive = false;
     bool mProcessing = false;
     bool mTerminated = false;
+    uint64_t mInputSilence = 0;
+    uint64_t mOutputSilence = 0;
+    int mProcessInputChannels = -1;
 };
 
 } // namespace alvemorne::vst3host

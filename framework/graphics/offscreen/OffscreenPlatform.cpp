@@ -4,7 +4,6 @@
 #include <GL/osmesa.h>
 
 #include <algorithm>
-#include <cstring>
 
 namespace iplug::igraphics {
 
@@ -41,7 +40,10 @@ bool OffscreenPlatform::IsValid() const { return mMesa->ctx != nullptr; }
 
 bool OffscreenPlatform::MakeCurrent() {
     if (!mMesa->ctx) return false;
-    return OSMesaMakeCurrent(mMesa->ctx, mBuffer.data(), GL_UNSIGNED_BYTE, mWidth, mHeight) == GL_TRUE;
+    if (OSMesaMakeCurrent(mMesa->ctx, mBuffer.data(), GL_UNSIGNED_BYTE, mWidth, mHeight) != GL_TRUE) return false;
+    // Rows top first, as readers want them: no flip after every frame.
+    OSMesaPixelStore(OSMESA_Y_UP, 0);
+    return true;
 }
 
 void* OffscreenPlatform::GetGLProcAddress(const char* name) {
@@ -51,11 +53,7 @@ void* OffscreenPlatform::GetGLProcAddress(const char* name) {
 void OffscreenPlatform::Present() {
     if (!mMesa->ctx || !mMesa->finish) return;
     mMesa->finish();
-    // OSMesa keeps the bottom row first; readers want the top row first.
-    const size_t row = size_t(mWidth) * 4;
-    mFrame.resize(mBuffer.size());
-    for (int y = 0; y < mHeight; ++y)
-        std::memcpy(&mFrame[size_t(y) * row], &mBuffer[size_t(mHeight - 1 - y) * row], row);
+    mPresented = true;
 }
 
 void OffscreenPlatform::ResizeSurface(int widthPx, int heightPx, bool askHost) {
@@ -63,7 +61,7 @@ void OffscreenPlatform::ResizeSurface(int widthPx, int heightPx, bool askHost) {
     mWidth = ClampSide(widthPx);
     mHeight = ClampSide(heightPx);
     mBuffer.assign(size_t(mWidth) * size_t(mHeight) * 4, 0);
-    mFrame.clear();
+    mPresented = false;
     MakeCurrent();
 }
 
@@ -96,13 +94,13 @@ bool OffscreenPlatform::OpenURL(const std::string& url) {
 }
 
 std::vector<uint8_t> OffscreenPlatform::ReadPixels(int& widthPx, int& heightPx) {
-    if (mFrame.empty()) {
+    if (!mPresented) {
         widthPx = heightPx = 0;
         return {};
     }
     widthPx = mWidth;
     heightPx = mHeight;
-    return mFrame;
+    return mBuffer;
 }
 
 } // namespace iplug::igraphics

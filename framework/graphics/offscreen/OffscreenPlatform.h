@@ -54,8 +54,8 @@ private:
     struct Mesa;
     std::unique_ptr<Mesa> mMesa;
     int mWidth, mHeight;
-    std::vector<uint8_t> mBuffer; // what GL draws into, bottom row first
-    std::vector<uint8_t> mFrame;  // the last presented frame, top row first
+    std::vector<uint8_t> mBuffer; // what GL draws into, top row first
+    bool mPresented = false;      // mBuffer holds a finished frame
     std::deque<std::function<void()>> mModalSteps;
     uint64_t mNowMs = 1000;
     ECursor mCursor = ECursor::ARROW;

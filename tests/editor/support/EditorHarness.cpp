@@ -2,8 +2,7 @@
 #include "EditorHarness.h"
 
 #include "Parameters.h"
-
-#include <png.h>
+#include "PngFile.h"
 
 #include <cmath>
 #include <cstdio>
@@ -184,27 +183,7 @@ Rgba EditorHarness::Probe(float x, float y) {
 bool EditorHarness::SavePng(const std::string& path) {
     int w = 0, h = 0;
     const std::vector<uint8_t> p = Pixels(w, h);
-    return !p.empty() && WritePng(path, p, w, h);
-}
-
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h) {
-    if (w <= 0 || h <= 0 || rgba.size() < size_t(w) * size_t(h) * 4) return false;
-    FILE* f = std::fopen(path.c_str(), "wb");
-    if (!f) return false;
-    png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-    png_infop info = png ? png_create_info_struct(png) : nullptr;
-    bool ok = png && info;
-    if (ok && setjmp(png_jmpbuf(png))) ok = false;
-    if (ok) {
-        png_init_io(png, f);
-        png_set_IHDR(png, info, png_uint_32(w), png_uint_32(h), 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE,
-                     PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
-        png_write_info(png, info);
-        for (int y = 0; y < h; ++y) png_write_row(png, &rgba[size_t(y) * size_t(w) * 4]);
-        png_write_end(png, nullptr);
-    }
-    png_destroy_write_struct(&png, &info);
-    return std::fclose(f) == 0 && ok;
+    return !p.empty() && iplug::igraphics::WritePng(path, p, w, h);
 }
 
 } // namespace alvemorne::testing

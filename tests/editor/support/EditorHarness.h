@@ -120,7 +120,4 @@ private:
     uint64_t mNowMs = 10000;
 };
 
-// Writes RGBA pixels (top row first) as a PNG file.
-bool WritePng(const std::string& path, const std::vector<uint8_t>& rgba, int w, int h);
-
 } // namespace alvemorne::testing

@@ -1,5 +1,6 @@
-// libFuzzer target: any bytes handed to UnserializeState. A tagged chunk that is refused leaves
-// the instance as it was; one that is taken saves as a state that restores to itself.
+// libFuzzer target: any bytes handed to UnserializeState, tagged or read as the plain parameter
+// block. A chunk that is refused leaves the instance as it was; one that is taken saves as a
+// state that restores to itself.
 #include "Alvemorne.h"
 
 #include <cstdint>
@@ -21,14 +22,11 @@ iplug::IByteChunk Save(const Alvemorne& p) {
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     iplug::IByteChunk chunk;
     chunk.PutBytes(data, int(size));
-    int32_t tag = 0;
-    const bool tagged = chunk.Get(&tag, 0) >= 0 && tag == alvemorne::plugin::kStateTag;
 
     auto plug = std::make_unique<Alvemorne>(iplug::InstanceInfo{});
     const iplug::IByteChunk before = Save(*plug);
     const int pos = plug->UnserializeState(chunk, 0);
     if (pos > int(size)) std::abort();
-    if (!tagged) return 0;
     if (pos < 0) {
         if (!Save(*plug).IsEqual(before)) std::abort(); // a refused chunk changed the instance
         return 0;
