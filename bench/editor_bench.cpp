@@ -125,7 +125,8 @@ struct Scene {
             g.AttachControl(new ISVGControl(IRECT(360 - w / 2, 496, 360 + w / 2, 514), logo));
         }
         g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Target: balanced · adapting", IText(12, {77, 250, 250, 250})));
-        g.DrawFrame(); // glyphs and the logo raster are made once, not per frame
+        // Glyphs, the logo raster and the renderer's compiled shaders are made once, not per frame.
+        for (int i = 0; i < 5; ++i) g.DrawFrame();
     }
 };
 

@@ -1,7 +1,8 @@
 // The kebab menu's items and choices.
 #include "KebabMenuControl.h"
 
-#include "EditorTables.h"
+#include "AccentColours.h"
+#include "EditorModel.h"
 #include "IGraphics.h"
 
 #include <cmath>

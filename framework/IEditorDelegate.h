@@ -74,9 +74,9 @@ public:
     std::function<igraphics::IGraphics*()> mMakeGraphicsFunc;
     std::function<void(igraphics::IGraphics*)> mLayoutFunc;
 
-    // The open editor's graphics context; null while no editor is open.
-    igraphics::IGraphics* GetUI() { return mEditor.ui; }
-    const igraphics::IGraphics* GetUI() const { return mEditor.ui; }
+    // The open editor's graphics context, null while no editor is open.
+    virtual igraphics::IGraphics* GetUI() { return mEditor.ui; }
+    virtual const igraphics::IGraphics* GetUI() const { return mEditor.ui; }
     // The view connects the editor it opened and disconnects it before destroying it.
     void AttachEditor(const EditorLink& link) { mEditor = link; }
     void DetachEditor() { mEditor = {}; }

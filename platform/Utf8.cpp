@@ -45,6 +45,13 @@ bool IsValidUtf8(std::string_view text) noexcept {
     return true;
 }
 
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) noexcept {
+    if (text.size() <= maxBytes) return text;
+    std::size_t n = maxBytes;
+    while (n > 0 && (static_cast<unsigned char>(text[n]) & 0xC0) == 0x80) --n;
+    return text.substr(0, n);
+}
+
 std::string ReplaceInvalidUtf8(std::string_view text) {
     std::string out;
     out.reserve(text.size());

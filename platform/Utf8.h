@@ -1,4 +1,4 @@
-// Checking UTF-8 text before it becomes a path or a message.
+// Checking UTF-8 text before it becomes a path or a message, and cutting it to a length.
 #pragma once
 
 #include <string>
@@ -13,5 +13,11 @@ bool IsValidUtf8(std::string_view text) noexcept;
 // text with every ill-formed sequence replaced by U+FFFD, for showing a name that is not UTF-8.
 // Any thread; allocates.
 std::string ReplaceInvalidUtf8(std::string_view text);
+
+// The longest prefix of text of at most maxBytes bytes that does not end inside a character:
+// when the byte at maxBytes is a continuation byte (binary 10xxxxxx), the cut moves back past
+// the continuation bytes before it and before their lead byte. For valid UTF-8 this drops
+// exactly the partial character at the end. Any thread; never allocates.
+std::string_view Utf8Prefix(std::string_view text, std::size_t maxBytes) noexcept;
 
 } // namespace ostravelle::platform

@@ -2,6 +2,8 @@
 // and the translation of X events.
 #include "X11Window.h"
 
+#include "ResidentLibraries.h"
+
 #include <GL/glx.h>
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
@@ -122,6 +124,9 @@ struct X11Window::Impl {
     Display* display = nullptr;
     GLXContext context = nullptr;
     Colormap colormap = 0;
+    // Once the window is gone (its parent destroyed first), the context is made current on this
+    // so the graphics context can still free what it made.
+    GLXPbuffer pbuffer = 0;
     std::map<ECursor, Cursor> cursors;
     bool swapIntervalSet = false;
 
@@ -149,12 +154,18 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
         return nullptr;
     }
     const int screen = DefaultScreen(dpy);
-    const int attributes[] = {GLX_X_RENDERABLE, True,     GLX_DRAWABLE_TYPE, GLX_WINDOW_BIT, GLX_RENDER_TYPE,
-                              GLX_RGBA_BIT,     GLX_DOUBLEBUFFER, True,       GLX_RED_SIZE,   8,
-                              GLX_GREEN_SIZE,   8,        GLX_BLUE_SIZE,     8,              GLX_STENCIL_SIZE,
-                              8,                None};
+    // A configuration that also makes pbuffers is preferred: see Impl::pbuffer.
     int count = 0;
-    GLXFBConfig* configs = glXChooseFBConfig(dpy, screen, attributes, &count);
+    GLXFBConfig* configs = nullptr;
+    for (const int drawables : {GLX_WINDOW_BIT | GLX_PBUFFER_BIT, GLX_WINDOW_BIT}) {
+        const int attributes[] = {GLX_X_RENDERABLE, True, GLX_DRAWABLE_TYPE, drawables, GLX_RENDER_TYPE, GLX_RGBA_BIT,
+                                  GLX_DOUBLEBUFFER, True, GLX_RED_SIZE,      8,         GLX_GREEN_SIZE,  8,
+                                  GLX_BLUE_SIZE,    8,    GLX_STENCIL_SIZE,  8,         None};
+        configs = glXChooseFBConfig(dpy, screen, attributes, &count);
+        if (configs && count > 0) break;
+        if (configs) XFree(configs);
+        configs = nullptr;
+    }
     if (!configs || count == 0) {
         if (configs) XFree(configs);
         error = "no double-buffered GLX visual with a stencil buffer";
@@ -193,6 +204,15 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
         error = "the GLX context could not be created";
         return nullptr;
     }
+    int drawables = 0;
+    glXGetFBConfigAttrib(dpy, config, GLX_DRAWABLE_TYPE, &drawables);
+    if (drawables & GLX_PBUFFER_BIT) {
+        const int size[] = {GLX_PBUFFER_WIDTH, 1, GLX_PBUFFER_HEIGHT, 1, None};
+        impl->pbuffer = glXCreatePbuffer(dpy, config, size);
+    }
+    // The GL stack keeps process-wide state that is lost, not freed, when it is unloaded: the
+    // driver with each display connection closed, the rest with the module.
+    KeepLibrariesLoaded({"libGL", "libOpenGL", "libEGL", "libglapi", "libgallium"}, true);
     std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
     w->mWindow = window;
     w->mWidth = std::max(1, width);
@@ -207,6 +227,7 @@ X11Window::~X11Window() {
         if (glXGetCurrentContext() == mImpl->context) glXMakeCurrent(dpy, None, nullptr);
         glXDestroyContext(dpy, mImpl->context);
     }
+    if (mImpl->pbuffer) glXDestroyPbuffer(dpy, mImpl->pbuffer);
     // The parent may be gone already, taking the window with it: destroying it again would be an
     // error the host sees.
     XSync(dpy, False);
@@ -248,7 +269,10 @@ void X11Window::TakeFocus() {
 }
 
 bool X11Window::MakeCurrent() {
-    if (!mAlive || !mImpl->context) return false;
+    if (!mImpl->context) return false;
+    if (!mAlive)
+        return mImpl->pbuffer &&
+               glXMakeContextCurrent(mImpl->display, mImpl->pbuffer, mImpl->pbuffer, mImpl->context);
     if (!glXMakeCurrent(mImpl->display, mWindow, mImpl->context)) return false;
     if (!mImpl->swapIntervalSet) {
         // Swapping must not wait for the screen: it runs on the host's UI thread.

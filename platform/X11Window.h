@@ -56,6 +56,8 @@ public:
     // Asks for the keyboard, so a text entry or menu of the editor gets typed keys.
     void TakeFocus();
 
+    // Once the window is gone this still succeeds where the driver makes pbuffers, so what was
+    // made in the context can be freed; nothing drawn then reaches a screen.
     bool MakeCurrent();
     // The GL entry point of that name for this context's driver; null when there is none.
     void* GLProcAddress(const char* name) const;

@@ -16,8 +16,6 @@ namespace alvemorne::plugin {
 
 namespace {
 
-constexpr int FourCC(const char (&c)[5]) { return (c[0] << 24) | (c[1] << 16) | (c[2] << 8) | c[3]; }
-
 iplug::Config MakeConfig() {
     iplug::Config c;
     c.nParams = kNumParams;
@@ -25,15 +23,15 @@ iplug::Config MakeConfig() {
     c.channelIOStr = "1-1 2-2";
     c.pluginName = c.productName = "Alvemorne";
     c.mfrName = "Ostravelle";
-    c.vendorVersion = 0x00000916; // 0.9.22
-    c.uniqueID = FourCC("OvMw");
-    c.mfrID = FourCC("Ovle");
+    c.vendorVersion = 0x00000916; // 0.9.22: the one place the version is written
+    c.uniqueID = iplug::FourCC("OvMw");
+    c.mfrID = iplug::FourCC("Ovle");
     c.latency = 0;
     c.plugDoesChunks = true;
     c.plugType = iplug::kEffect;
     c.plugHasUI = true;
-    c.plugWidth = 720;
-    c.plugHeight = 532;
+    c.plugWidth = kEditorBaseWidth;
+    c.plugHeight = kEditorBaseHeight;
     c.plugMinWidth = 540;
     c.plugMaxWidth = 1440;
     c.plugMinHeight = 399;
@@ -67,7 +65,7 @@ Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, A
     // Reads its cache files only; the worker makes the first fetch seconds later.
     ostravelle::updates::UpdateCheck::Config updates;
     updates.mProductKey = "alvemorne";
-    updates.mCurrentVersion = "0.9.22";
+    updates.mCurrentVersion = GetPluginVersionStr();
     updates.mDataFolder = UpdateDataFolder();
     mUpdateCheck = std::make_shared<ostravelle::updates::UpdateCheck>(std::move(updates));
     mUpdateWorker = std::make_unique<ostravelle::updates::UpdateWorker>(mUpdateCheck);
@@ -79,7 +77,6 @@ Alvemorne::~Alvemorne() {
     if (mReferenceThread.joinable()) mReferenceThread.join();
     mUpdateCheck.reset(); // the worker keeps its own reference until it stops
     mUpdateWorker.reset(); // stops, abandons a transfer in progress and joins
-    if (mReaperHost) mReaperHost->release();
 }
 
 std::filesystem::path Alvemorne::UpdateDataFolder() {
@@ -260,8 +257,8 @@ void Alvemorne::OnReset() {
     mNonFiniteGuard.Resize(GetBlockSize(), MaxNChannels(iplug::kInput));
 }
 
-Alvemorne::Analysis Alvemorne::GetAnalysis() const {
-    Analysis a;
+PublishedAnalysis Alvemorne::GetAnalysis() const {
+    PublishedAnalysis a;
     for (int b = 0; b < kBandCount; ++b) {
         a.bandGainDb[b] = mUiBandGainDb[b].load(std::memory_order_relaxed);
         a.bandLevelDb[b] = mUiBandLevelDb[b].load(std::memory_order_relaxed);

@@ -1,23 +1,29 @@
-// The plug-in class: the one object the host creates per insert. It owns the live engine and
-// every piece of state the audio thread shares with the UI thread and the workers.
+// The plug-in class: the one object the host creates per insert, owner of the live engine and
+// of everything the audio thread shares with the UI thread and the workers; the editor's model.
 #pragma once
 
+#ifdef ALVEMORNE_EDITOR_CODE
+#error "editor code reaches the plug-in through EditorModel.h only"
+#endif
+
 #include "CurveSnapshot.h"
-#include "EditorTables.h"
+#include "EditorModel.h"
 #include "EngineSettings.h"
+#include "Flows.h"
+#include "HostExtensions.h"
 #include "IColor.h"
 #include "IPeakAvgSender.h"
 #include "IPlugVST3.h"
 #include "MatchEngine.h"
 #include "NonFiniteGuard.h"
 #include "Parameters.h"
-#include "ReaperHost.h"
 #include "PresetFile.h"
 #include "ReferenceStatus.h"
-#include "StateTag.h"
+#include "StateChunkFormat.h"
 #include "TargetFile.h"
 #include "UpdateCheck.h"
 #include "UpdateWorker.h"
+#include "graphics/MessageBox.h"
 
 #include <atomic>
 #include <cstdint>
@@ -33,26 +39,8 @@
 
 namespace alvemorne::plugin {
 
-inline constexpr int kCtrlTagTitle = 0;
-inline constexpr int kCtrlTagStatus = 1;
-inline constexpr int kCtrlTagInputMeter = 2;
-inline constexpr int kCtrlTagOutputMeter = 3;
-inline constexpr int kCtrlTagPresetBar = 4;
-
 // The framework configuration of the one class the module offers.
 const iplug::Config& AlvemorneConfig();
-
-// --- Message boxes: the editor's; type and answer as the framework's ShowMessageBox has them ---
-inline constexpr int kMessageBoxOk = 0;
-inline constexpr int kMessageBoxYesNo = 4;
-inline constexpr int kMessageBoxYes = 6;
-// Shows text with caption and returns the button pressed. Set by the editor while it is open.
-using MessageBoxHook = std::function<int(const std::string& text, const std::string& caption, int type)>;
-
-// --- Editor size: base 720 x 532 units, scaled by the draw scale ---
-inline constexpr int kEditorBaseWidth = 720;
-inline constexpr int kEditorBaseHeight = 532;
-inline constexpr float kEditorAspect = 1.3533834f; // 720 / 532
 
 // What SetWindowScale asks of the editor: the window size in pixels and the draw scale.
 struct WindowScaleRequest {
@@ -61,11 +49,7 @@ struct WindowScaleRequest {
     float drawScale = 1.0f;
 };
 
-// A source name for the status line: at most 28 bytes as it is, longer ones cut to 27 bytes or
-// fewer on a character boundary, followed by an ellipsis. Any thread.
-std::string ShortenSourceName(std::string_view source);
-
-class Alvemorne final : public iplug::IPlugVST3 {
+class Alvemorne final : public iplug::IPlugVST3, public EditorModel {
 public:
     using MeterSender = iplug::IPeakAvgSender<1, 64>;
 
@@ -82,96 +66,87 @@ public:
     Steinberg::tresult initialize(Steinberg::FUnknown* context) override;
 
     // --- State chunk (UI thread; may allocate) ---
+    // Version 7 through the one state-chunk writer (StateChunkFormat.h); false when appending a
+    // parameter value fails.
     bool SerializeState(iplug::IByteChunk& chunk) const override;
     // Position after the state, or -1 for a chunk that does not parse (then nothing changed).
     int UnserializeState(const iplug::IByteChunk& chunk, int startPos) override;
-    // Offsets 0 to the end of parameters 24..55.
-    bool WriteStateBody(iplug::IByteChunk& chunk) const;
-    // Plain values of parameters start .. end-1 as doubles; false when an append fails.
-    bool SerializeParamRange(iplug::IByteChunk& chunk, int start, int end) const;
 
-    // --- Accent colour, title and status line (UI thread) ---
-    iplug::igraphics::IColor GetAccentColour(int alpha) const;
+    // --- The editor's model (EditorModel.h; UI thread unless it says otherwise) ---
+    iplug::IEditorDelegate& GetDelegate() override { return *this; }
+    const iplug::IEditorDelegate& GetDelegate() const override { return *this; }
+    PublishedAnalysis GetAnalysis() const override;
+    bool TryReadPublishedTarget(CurveSnapshot::Curves& out) const override { return mPublishedTarget.TryRead(out); }
+    bool HasLearnedTarget() const override;
+    int32_t GetReferenceStatus() const override;
+    std::string GetReferenceError() const override;
+    std::string GetTargetSource() const override;
+    double GetHostSampleRate() const override { return GetSampleRate(); }
+    void RequestLearnFromInput() override;
+    void RequestCancelLearning() override;
+    void RequestClearTarget() override;
+    void StartReferenceLearning(const std::string& utf8Path) override;
+    std::vector<std::string> FactoryPresetNames() const override;
+    std::vector<offline::SavedPreset> ListUserPresets() const override;
+    std::string GetCurrentPresetName() const override;
+    bool IsCurrentPresetFactory() const override;
+    bool IsPresetModified() const override { return mPresetModified || mRestoredPresetModified; }
+    void LoadFactoryPreset(const std::string& name) override;
+    // Reads the entry's file again and applies what it holds now.
+    void LoadUserPreset(const offline::SavedPreset& entry) override;
+    void LoadUserPresetNamed(const std::string& name) override { LoadUserPresetNamed(name, 0); }
+    void RequestPresetSave(const std::string& name) override;
+    void DeletePreset(const offline::SavedPreset& entry) override;
+    void DeleteUserPresetNamed(const std::string& name) override { DeleteUserPresetNamed(name, 0); }
+    std::vector<offline::SavedTarget> FactoryTargets() const override;
+    std::vector<offline::SavedTarget> ListUserTargets() const override;
+    void LoadTarget(const offline::SavedTarget& target) override;
+    void RequestTargetSave(const std::string& name) override { mPendingTargetSave = name; }
+    void DeleteTarget(const offline::SavedTarget& target) override;
+    std::string SuggestedTargetName() const override;
+    const std::shared_ptr<ostravelle::updates::UpdateCheck>& GetUpdateCheck() const override { return mUpdateCheck; }
+    float GetWindowScale() const override;
+    void SetWindowScale(float scale) override;
+    int32_t GetAccentIndex() const override { return mAccentColour.load(); }
+    void SetAccentIndex(int32_t index) override;
+    iplug::igraphics::IColor GetAccentColour(int alpha) const override;
+    std::string GetTitle() const override { return mTitle; }
+    std::string GetVersionText() const override { return GetPluginVersionStr(); }
+
+    // --- Host track, status line and restored size (UI thread) ---
     // The host track's colour as 0xRRGGBB, or -1 when the host gives none.
     int32_t GetHostTrackColour() const;
-    // The title last computed from the host track ("#3: Vocals"), empty without one.
-    const std::string& GetTitle() const { return mTitle; }
     // The status line as it reads now; false when the published target was busy.
     bool MakeStatusText(std::string& text) const;
-    bool IsCurrentPresetFactory() const;
-    std::string GetCurrentPresetName() const;
-    int32_t GetAccentIndex() const { return mAccentColour.load(); }
     int GetRestoredEditorWidth() const { return mRestoredEditorWidth; }
     int GetRestoredEditorHeight() const { return mRestoredEditorHeight; }
 
     // --- Editor size (UI thread) ---
     bool ConstrainEditorResize(int& width, int& height) override;
     void OnParentWindowResize(int width, int height) override;
-    void SetWindowScale(float scale);
     // The window size and draw scale SetWindowScale asks for.
     WindowScaleRequest MakeWindowScaleRequest(float scale);
 
     // The engine snapshot of the current parameter values. Any thread; never allocates.
     EngineSettings MakeEngineSettings() const;
 
-    // --- Requests from the UI thread to the audio thread ---
-    void RequestLearnFromInput();
-    void RequestCancelLearning();
-    void RequestClearTarget();
-
-    // --- Learning from a reference file ---
-    // UI thread: starts the reference worker on the file unless one is running.
-    void StartReferenceLearning(const std::string& utf8Path);
-    // kReferenceIdle, kReferenceRunning or kReferenceFailed; any thread.
-    int32_t GetReferenceStatus() const;
-    // Why the last reference learning failed; UI thread.
-    std::string GetReferenceError() const;
-
-    // --- What the audio thread published, read on the UI thread ---
-    struct Analysis {
-        float bandGainDb[kBandCount];
-        float bandLevelDb[kBandCount];
-        float learnProgress;
-        bool gateOpen;
-        bool learning;
-    };
-    Analysis GetAnalysis() const;
-    // The published target (both curves, present); false when a writer kept the box busy.
-    bool GetPublishedTarget(CurveSnapshot::Curves& out, int tries = 1) const;
-    // Shared with the background worker and the editor's update notice.
-    const std::shared_ptr<ostravelle::updates::UpdateCheck>& GetUpdateCheck() const { return mUpdateCheck; }
-    std::string GetTargetSource() const;
+    // The published target (both curves, present), up to `tries` reads; false when a writer
+    // kept the box busy throughout.
+    bool GetPublishedTarget(CurveSnapshot::Curves& out, int tries) const;
 
     // --- Preset flows (PresetFlows.cpp; UI thread). None throws; failures end in a message. ---
     // Applies a preset's state chunk and makes it the current preset; false when it was not applied.
     bool ApplyPresetState(const offline::SavedPreset& preset, bool factory);
-    void LoadFactoryPreset(const std::string& name);
-    // Reads the entry's file again and applies what it holds now.
-    void LoadUserPreset(const offline::SavedPreset& entry);
-    // The preset bar's load and delete: the occurrence-th user preset of that name in the list
-    // order (none: nothing happens).
-    void LoadUserPresetNamed(const std::string& name, std::size_t occurrence = 0);
-    void DeleteUserPresetNamed(const std::string& name, std::size_t occurrence = 0);
-    // Saves at once, or queues the save for the idle tick when the replace question is needed.
-    void RequestPresetSave(const std::string& name);
+    // The occurrence-th user preset of that name in the list order (none: nothing happens).
+    void LoadUserPresetNamed(const std::string& name, std::size_t occurrence);
+    void DeleteUserPresetNamed(const std::string& name, std::size_t occurrence);
     void SavePreset(const std::string& name, bool askReplace);
-    void DeletePreset(const offline::SavedPreset& entry);
     // 56 plain parameter values, both published curves, present, learned source changed (82);
     // empty while the published target is busy.
     std::vector<double> PresetSnapshot() const;
-    std::vector<std::string> FactoryPresetNames() const;
-    // What the preset bar's "*" shows.
-    bool IsPresetModified() const { return mPresetModified || mRestoredPresetModified; }
-
-    // --- Target flows (TargetFlows.cpp; UI thread). None throws. ---
-    void LoadTarget(const offline::SavedTarget& target);
-    // The learn menu's save: queued; the next idle tick saves it (a newer name replaces it).
-    void RequestTargetSave(const std::string& name) { mPendingTargetSave = name; }
-    void DeleteTarget(const offline::SavedTarget& target);
-    std::string SuggestedTargetName() const;
 
     // The editor's message box; null (no editor): nothing is shown and a question counts as No.
-    void SetMessageBoxHook(MessageBoxHook hook) { mMessageBox = std::move(hook); }
+    void SetMessageBoxHook(iplug::igraphics::MessageBoxHook hook) { mMessageBox = std::move(hook); }
 
     // Our own tools' requests (see ToolProtocol.h). UI thread.
     bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
@@ -207,7 +182,8 @@ private:
     // or is not finite.
     int UnserializeParamRange(const iplug::IByteChunk& chunk, int pos, int start, int end, double* values) const;
     void ApplyState(const StateRecord& record);
-    void WriteEditorSize(iplug::IByteChunk& chunk) const;
+    // The editor size a save stores, in unscaled units.
+    void EditorSizeForSave(int32_t& width, int32_t& height) const;
 
     // --- Idle work (IdleWork.cpp) ---
     void FollowHostColour();
@@ -216,16 +192,14 @@ private:
     void RunQueuedSaves();
     void TrackPresetModified();
     void UpdateStatusLine();
-    // The REAPER track of this instance, or null outside REAPER.
-    void* ReaperTrack() const;
     // The queued target save; only the idle tick runs it.
     void SaveTarget(const std::string& name);
     // Fills mPresetSnapshot; an empty one is asked for again on the next tick.
     void TakePresetSnapshot();
     void ComparePresetSnapshot();
 
-    // --- Editor-side actions: each does nothing while no editor is open ---
-    bool EditorOpen() const { return const_cast<Alvemorne*>(this)->GetUI() != nullptr; }
+    // --- Editor-side actions (EditorModel.cpp): each does nothing while no editor is open ---
+    bool EditorOpen() const { return GetUI() != nullptr; }
     // The graphics' window scale; false without an editor.
     bool EditorPlatformScale(float& scale) const;
     float EditorDrawScale() const;
@@ -236,17 +210,17 @@ private:
     void ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow);
 
     // --- Flow bodies; the public flows catch what they throw ---
-    void LoadUserPresetImpl(const offline::SavedPreset& entry);
     void SavePresetImpl(const std::string& name, bool askReplace);
     void LoadTargetImpl(const offline::SavedTarget& target);
     void SaveTargetImpl(const std::string& name);
-    void DeleteTargetImpl(const offline::SavedTarget& target);
     // mRestoredPresetModified := carry, snapshot dropped and asked for again.
     void ResetPresetTracking(bool carry);
     // The editor's answer, or 0 (neither OK nor Yes) without an editor.
     int ShowMessage(const std::string& text, const std::string& caption, int type) const;
-    // The current window scale, for a user preset that brings its own.
-    float CurrentWindowScale() const;
+    // The flow's "Could not ..." text and the reason, with the flow's caption and an OK button.
+    void ShowFailure(const Flow& flow, const std::string& reason) const;
+    // Runs a flow's body; a std::exception from it ends the flow with ShowFailure and its text.
+    void RunFlow(const Flow& flow, const std::function<void()>& body) const;
 
     // A factory target by name, else a target file; error says why neither loaded.
     void ToolLoadTarget(const std::string& nameOrPath, std::string& error);
@@ -300,11 +274,8 @@ private:
     Flag mRebuildEditor;
     int32_t mLastHostColour = -1;
     std::string mTitle;
-    IReaperHostApplication* mReaperHost = nullptr;
-    GetSetMediaTrackInfoStringFn mGetSetMediaTrackInfoString = nullptr;
-    GetMediaTrackInfoValueFn mGetMediaTrackInfoValue = nullptr;
-    ColorFromNativeFn mColorFromNative = nullptr;
-    MessageBoxHook mMessageBox;
+    iplug::ReaperApi mReaper; // found by initialize, kept for the instance's life
+    iplug::igraphics::MessageBoxHook mMessageBox;
     // The published target as a save or the status line last read it whole (UI thread).
     mutable CurveSnapshot::Curves mLastTargetCopy;
 };

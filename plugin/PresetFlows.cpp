@@ -12,14 +12,12 @@
 
 namespace alvemorne::plugin {
 
+using iplug::igraphics::kMessageBoxOk;
+using iplug::igraphics::kMessageBoxYes;
+using iplug::igraphics::kMessageBoxYesNo;
+
 namespace {
 
-constexpr const char* kLoadCaption = "Load preset";
-constexpr const char* kSaveCaption = "Save preset";
-constexpr const char* kDeleteCaption = "Delete preset";
-constexpr const char* kCouldNotLoad = "Could not load the preset: ";
-constexpr const char* kCouldNotSave = "Could not save the preset: ";
-constexpr const char* kCouldNotDelete = "Could not delete the preset: ";
 constexpr const char* kNoPresetFolder = "there is no folder for user presets";
 constexpr double kModifiedTolerance = 0.000001;
 
@@ -29,6 +27,18 @@ int Alvemorne::ShowMessage(const std::string& text, const std::string& caption, 
     return mMessageBox ? mMessageBox(text, caption, type) : 0;
 }
 
+void Alvemorne::ShowFailure(const Flow& flow, const std::string& reason) const {
+    ShowMessage(flow.couldNot + reason, flow.caption, kMessageBoxOk);
+}
+
+void Alvemorne::RunFlow(const Flow& flow, const std::function<void()>& body) const {
+    try {
+        body();
+    } catch (const std::exception& e) {
+        ShowFailure(flow, e.what());
+    }
+}
+
 void Alvemorne::ResetPresetTracking(bool carry) {
     mRestoredPresetModified = carry;
     mPresetSnapshot.clear();
@@ -36,18 +46,11 @@ void Alvemorne::ResetPresetTracking(bool carry) {
     mPresetSnapshotRequested.Raise();
 }
 
-float Alvemorne::CurrentWindowScale() const {
-    if (EditorOpen()) return float(int(float(kEditorBaseWidth) * EditorDrawScale())) / float(kEditorBaseWidth);
-    if (GetEditorWidth() <= 0) return 1.0f;
-    const float screen = mScreenScale > 0 ? mScreenScale : 1.0f;
-    return float(GetEditorWidth()) / (screen * float(kEditorBaseWidth));
-}
-
 bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factory) {
     int32_t tag = 0;
     if (preset.mState.size() >= sizeof tag) std::memcpy(&tag, preset.mState.data(), sizeof tag);
     if (preset.mState.size() < sizeof tag || tag != kStateTag) {
-        ShowMessage("Could not load the preset: it does not hold an Alvemorne state.", kLoadCaption, kMessageBoxOk);
+        ShowFailure(kLoadPresetFlow, "it does not hold an Alvemorne state.");
         return false;
     }
     iplug::IByteChunk chunk;
@@ -63,8 +66,7 @@ bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factor
     mApplyingFactoryPreset = false;
     if (end < 0) {
         // The restore parses the whole chunk before it applies anything: nothing has changed.
-        ShowMessage("Could not load the preset: its state is damaged. Nothing was changed.", kLoadCaption,
-                    kMessageBoxOk);
+        ShowFailure(kLoadPresetFlow, "its state is damaged. Nothing was changed.");
         return false;
     }
 
@@ -75,7 +77,7 @@ bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factor
 
     if (!factory && mRestoredEditorWidth > 0) {
         const float scale = float(mRestoredEditorWidth) / float(kEditorBaseWidth);
-        if (std::fabs(scale - CurrentWindowScale()) > 0.01f) SetWindowScale(scale);
+        if (std::fabs(scale - GetWindowScale()) > 0.01f) SetWindowScale(scale);
     }
     {
         std::lock_guard lock(mStateMutex);
@@ -87,56 +89,44 @@ bool Alvemorne::ApplyPresetState(const offline::SavedPreset& preset, bool factor
 }
 
 void Alvemorne::LoadFactoryPreset(const std::string& name) {
-    try {
+    RunFlow(kLoadPresetFlow, [&] {
         for (const offline::SavedPreset& preset : offline::FactoryPresets()) {
             if (preset.mName == name) {
                 ApplyPresetState(preset, true);
                 return;
             }
         }
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotLoad + std::string(e.what()), kLoadCaption, kMessageBoxOk);
-    }
+    });
 }
 
 void Alvemorne::LoadUserPreset(const offline::SavedPreset& entry) {
-    try {
-        LoadUserPresetImpl(entry);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotLoad + std::string(e.what()), kLoadCaption, kMessageBoxOk);
-    }
-}
-
-void Alvemorne::LoadUserPresetImpl(const offline::SavedPreset& entry) {
-    offline::SavedPreset fresh;
-    std::string error;
-    if (!offline::LoadPresetFile(offline::kPresetFormat, entry.mPath, fresh, error)) {
-        ShowMessage(kCouldNotLoad + error, kLoadCaption, kMessageBoxOk);
-        return;
-    }
-    ApplyPresetState(fresh, false);
+    RunFlow(kLoadPresetFlow, [&] {
+        offline::SavedPreset fresh;
+        std::string error;
+        if (!offline::LoadPresetFile(offline::kPresetFormat, entry.mPath, fresh, error)) {
+            ShowFailure(kLoadPresetFlow, error);
+            return;
+        }
+        ApplyPresetState(fresh, false);
+    });
 }
 
 void Alvemorne::LoadUserPresetNamed(const std::string& name, std::size_t occurrence) {
-    try {
+    RunFlow(kLoadPresetFlow, [&] {
         const std::vector<offline::SavedPreset> presets = offline::ListUserPresets();
         if (const offline::SavedPreset* entry = offline::FindByName(presets, name, occurrence)) LoadUserPreset(*entry);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotLoad + std::string(e.what()), kLoadCaption, kMessageBoxOk);
-    }
+    });
 }
 
 void Alvemorne::DeleteUserPresetNamed(const std::string& name, std::size_t occurrence) {
-    try {
+    RunFlow(kDeletePresetFlow, [&] {
         const std::vector<offline::SavedPreset> presets = offline::ListUserPresets();
         if (const offline::SavedPreset* entry = offline::FindByName(presets, name, occurrence)) DeletePreset(*entry);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotDelete + std::string(e.what()), kDeleteCaption, kMessageBoxOk);
-    }
+    });
 }
 
 void Alvemorne::RequestPresetSave(const std::string& name) {
-    try {
+    RunFlow(kSavePresetFlow, [&] {
         // Trimmed first: " Warm " saves as Warm, so it must meet Warm's question too.
         const std::string trimmed = offline::TrimBlanks(name);
         if (trimmed.empty()) return;
@@ -152,17 +142,11 @@ void Alvemorne::RequestPresetSave(const std::string& name) {
             return;
         }
         SavePreset(trimmed, false);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
-    }
+    });
 }
 
 void Alvemorne::SavePreset(const std::string& name, bool askReplace) {
-    try {
-        SavePresetImpl(name, askReplace);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
-    }
+    RunFlow(kSavePresetFlow, [&] { SavePresetImpl(name, askReplace); });
 }
 
 void Alvemorne::SavePresetImpl(const std::string& name, bool askReplace) {
@@ -170,13 +154,13 @@ void Alvemorne::SavePresetImpl(const std::string& name, bool askReplace) {
     if (trimmed.empty()) return;
     const std::filesystem::path folder = offline::PresetFolder();
     if (folder.empty()) {
-        ShowMessage(kCouldNotSave + std::string(kNoPresetFolder), kSaveCaption, kMessageBoxOk);
+        ShowFailure(kSavePresetFlow, kNoPresetFolder);
         return;
     }
     const offline::SaveDestination dest = offline::PresetSaveDestination(offline::kPresetFormat, folder, trimmed);
     if (askReplace && dest.mOccupied) {
         const std::string question = "A preset named \"" + dest.mExistingName + "\" already exists. Replace it?";
-        if (ShowMessage(question, kSaveCaption, kMessageBoxYesNo) != kMessageBoxYes) return;
+        if (ShowMessage(question, kSavePresetFlow.caption, kMessageBoxYesNo) != kMessageBoxYes) return;
     }
 
     std::string oldName;
@@ -210,18 +194,14 @@ void Alvemorne::SavePresetImpl(const std::string& name, bool askReplace) {
         mCurrentPresetIsFactory = oldFactory;
     }
     ResetPresetTracking(oldModified);
-    ShowMessage(kCouldNotSave + (error.empty() ? std::string("the state could not be taken") : error), kSaveCaption,
-                kMessageBoxOk);
+    ShowFailure(kSavePresetFlow, error.empty() ? std::string("the state could not be taken") : error);
 }
 
 void Alvemorne::DeletePreset(const offline::SavedPreset& entry) {
-    try {
+    RunFlow(kDeletePresetFlow, [&] {
         std::string error;
-        if (!ostravelle::util::RemoveFile(entry.mPath, error))
-            ShowMessage(kCouldNotDelete + error, kDeleteCaption, kMessageBoxOk);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotDelete + std::string(e.what()), kDeleteCaption, kMessageBoxOk);
-    }
+        if (!ostravelle::util::RemoveFile(entry.mPath, error)) ShowFailure(kDeletePresetFlow, error);
+    });
 }
 
 std::vector<std::string> Alvemorne::FactoryPresetNames() const {

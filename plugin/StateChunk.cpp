@@ -17,15 +17,6 @@ using ostravelle::platform::IsValidUtf8;
 
 namespace {
 
-constexpr int kFirstParamBlock = kParamUnusedAutoGain;            // parameters 0..23: every version
-constexpr int kLaterParamCount = kNumParams - kFirstParamBlock;   // 32 from version 4 on
-constexpr int kFirstVersionWithSource = 2;
-constexpr int kFirstVersionWithSecondCurve = 3;
-constexpr int kFirstVersionWithLaterParams = 4;
-constexpr int kFirstVersionWithPresetName = 5;
-constexpr int kFirstVersionWithFactoryFlag = 6;
-constexpr int kFirstVersionWithPercentLimits = 7;
-
 // Sequential reads; the first that does not fit, or finds a non-finite double or text that is
 // not UTF-8, makes the position -1, and every read after it fails too.
 class ChunkReader {
@@ -82,49 +73,24 @@ struct Alvemorne::StateRecord {
 // --- Writing ---
 
 bool Alvemorne::SerializeState(iplug::IByteChunk& chunk) const {
-    if (!WriteStateBody(chunk)) return false;
-    const int32_t bypass = GetBypassed() ? 1 : 0;
-    const int32_t modified = mPresetModified || mRestoredPresetModified ? 1 : 0;
-    const int32_t factory = IsCurrentPresetFactory() ? 1 : 0;
-    chunk.Put(&bypass);
-    chunk.PutStr(GetCurrentPresetName());
-    chunk.Put(&modified);
-    chunk.Put(&bypass);
-    chunk.Put(&factory);
-    return true;
-}
-
-bool Alvemorne::WriteStateBody(iplug::IByteChunk& chunk) const {
-    const int32_t tag = kStateTag, version = kStateVersion, accent = mAccentColour.load();
-    chunk.Put(&tag);
-    chunk.Put(&version);
-    chunk.Put(&accent);
-    WriteEditorSize(chunk);
-
+    StateChunkFields f;
+    f.accent = mAccentColour.load();
+    EditorSizeForSave(f.editorWidth, f.editorHeight);
     const CurveSnapshot::Curves target = TargetForSave();
-    const int32_t hasTarget = target.present ? 1 : 0;
-    chunk.Put(&hasTarget);
-    for (double v : target.first) chunk.Put(&v);
-    chunk.PutStr(GetTargetSource());
-    if (!SerializeParamRange(chunk, 0, kFirstParamBlock)) return false;
-
-    for (double v : target.second) chunk.Put(&v);
-    const int32_t bypass = GetBypassed() ? 1 : 0, count = kLaterParamCount;
-    chunk.Put(&bypass);
-    chunk.Put(&count);
-    return SerializeParamRange(chunk, kFirstParamBlock, kNumParams);
+    f.hasTarget = target.present;
+    std::copy(target.first, target.first + kBandCount, f.firstCurve);
+    std::copy(target.second, target.second + kBandCount, f.secondCurve);
+    f.source = GetTargetSource();
+    f.hostBypass = GetBypassed() ? 1 : 0;
+    f.presetName = GetCurrentPresetName();
+    f.presetModified = mPresetModified || mRestoredPresetModified;
+    f.presetIsFactory = IsCurrentPresetFactory();
+    double values[kNumParams];
+    for (int i = 0; i < kNumParams; ++i) values[i] = GetParam(i)->Value();
+    return WriteStateChunk(chunk, f, values);
 }
 
-bool Alvemorne::SerializeParamRange(iplug::IByteChunk& chunk, int start, int end) const {
-    for (int i = start; i < end; ++i) {
-        const double v = GetParam(i)->Value();
-        if (chunk.Put(&v) <= 0) return false;
-    }
-    return true;
-}
-
-void Alvemorne::WriteEditorSize(iplug::IByteChunk& chunk) const {
-    int32_t width = 0, height = 0;
+void Alvemorne::EditorSizeForSave(int32_t& width, int32_t& height) const {
     if (EditorOpen()) {
         // The window's size in unscaled units.
         width = int32_t(float(kEditorBaseWidth) * EditorDrawScale());
@@ -135,8 +101,6 @@ void Alvemorne::WriteEditorSize(iplug::IByteChunk& chunk) const {
         width = int32_t(std::lroundf(float(GetEditorWidth()) / screen));
         height = int32_t(std::lroundf(float(GetEditorHeight()) / screen));
     }
-    chunk.Put(&width);
-    chunk.Put(&height);
 }
 
 CurveSnapshot::Curves Alvemorne::TargetForSave() const {
@@ -206,25 +170,25 @@ bool Alvemorne::ParseState(const iplug::IByteChunk& chunk, int startPos, StateRe
     r.target.present = in.Int() != 0;
     in.Curve(r.target.first);
     if (r.version >= kFirstVersionWithSource) in.Text(r.source);
-    in.SetPos(UnserializeParamRange(chunk, in.Pos(), 0, kFirstParamBlock, r.params));
+    in.SetPos(UnserializeParamRange(chunk, in.Pos(), 0, kFirstParamBlockEnd, r.params));
 
     if (r.version >= kFirstVersionWithSecondCurve)
         in.Curve(r.target.second);
     else
         std::copy(r.target.first, r.target.first + kBandCount, r.target.second);
 
-    for (int i = kFirstParamBlock; i < kNumParams; ++i) r.params[i] = GetParam(i)->Constrain(GetParam(i)->GetDefault());
+    for (int i = kFirstParamBlockEnd; i < kNumParams; ++i) r.params[i] = GetParam(i)->Constrain(GetParam(i)->GetDefault());
     int laterRead = 0;
     if (r.version >= kFirstVersionWithLaterParams) {
         in.Skip(4); // host bypass: the framework keeps its own
         const int32_t count = in.Int();
         laterRead = std::clamp(count, 0, kLaterParamCount);
-        in.SetPos(UnserializeParamRange(chunk, in.Pos(), kFirstParamBlock, kFirstParamBlock + laterRead, r.params));
+        in.SetPos(UnserializeParamRange(chunk, in.Pos(), kFirstParamBlockEnd, kFirstParamBlockEnd + laterRead, r.params));
         if (count > kLaterParamCount) in.Skip((int64_t(count) - kLaterParamCount) * int64_t(sizeof(double)));
     }
     if (r.version >= kFirstVersionWithLaterParams && r.version < kFirstVersionWithPercentLimits) {
         // The per-band limits were dB; now they are percent of the global limit.
-        for (int j = kParamLowMaxBoost; j <= kParamAirMaxCut && j < kFirstParamBlock + laterRead; ++j) {
+        for (int j = kParamLowMaxBoost; j <= kParamAirMaxCut && j < kFirstParamBlockEnd + laterRead; ++j) {
             const double g = r.params[IsBandBoostLimit(j) ? kParamMaxBoost : kParamMaxCut];
             const double percent = g > 0 ? std::clamp(r.params[j] * 100.0 / g, 0.0, 100.0) : 100.0;
             r.params[j] = GetParam(j)->Constrain(percent);

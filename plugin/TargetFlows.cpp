@@ -12,17 +12,15 @@
 
 namespace alvemorne::plugin {
 
+using iplug::igraphics::kMessageBoxOk;
+using iplug::igraphics::kMessageBoxYes;
+using iplug::igraphics::kMessageBoxYesNo;
+
 using ostravelle::platform::IsValidUtf8;
 
 
 namespace {
 
-constexpr const char* kLoadCaption = "Load target";
-constexpr const char* kSaveCaption = "Save target";
-constexpr const char* kDeleteCaption = "Delete target";
-constexpr const char* kCouldNotLoad = "Could not load the target: ";
-constexpr const char* kCouldNotSave = "Could not save the target: ";
-constexpr const char* kCouldNotDelete = "Could not delete the target: ";
 constexpr const char* kNoTargetFolder = "there is no folder for user targets";
 constexpr const char* kNoTargetToSave =
     "There is no learned target to save. Learn one from the input or a reference file first.";
@@ -33,11 +31,7 @@ constexpr int kPublishedTargetTries = 100;
 } // namespace
 
 void Alvemorne::LoadTarget(const offline::SavedTarget& target) {
-    try {
-        LoadTargetImpl(target);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotLoad + std::string(e.what()), kLoadCaption, kMessageBoxOk);
-    }
+    RunFlow(kLoadTargetFlow, [&] { LoadTargetImpl(target); });
 }
 
 void Alvemorne::LoadTargetImpl(const offline::SavedTarget& target) {
@@ -46,7 +40,7 @@ void Alvemorne::LoadTargetImpl(const offline::SavedTarget& target) {
         // The file as it is now: it may have been edited since the menu was built.
         std::string error;
         if (!offline::LoadTargetFile(target.mPath, copy, error)) {
-            ShowMessage(kCouldNotLoad + error, kLoadCaption, kMessageBoxOk);
+            ShowFailure(kLoadTargetFlow, error);
             return;
         }
     }
@@ -65,11 +59,7 @@ void Alvemorne::LoadTargetImpl(const offline::SavedTarget& target) {
 }
 
 void Alvemorne::SaveTarget(const std::string& name) {
-    try {
-        SaveTargetImpl(name);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
-    }
+    RunFlow(kSaveTargetFlow, [&] { SaveTargetImpl(name); });
 }
 
 void Alvemorne::SaveTargetImpl(const std::string& name) {
@@ -77,18 +67,18 @@ void Alvemorne::SaveTargetImpl(const std::string& name) {
     if (trimmed.empty()) return;
     CurveSnapshot::Curves published;
     if (!mPublishedTarget.Read(published, kPublishedTargetTries) || !published.present) {
-        ShowMessage(kNoTargetToSave, kSaveCaption, kMessageBoxOk);
+        ShowMessage(kNoTargetToSave, kSaveTargetFlow.caption, kMessageBoxOk);
         return;
     }
     const std::filesystem::path folder = offline::TargetFolder();
     if (folder.empty()) {
-        ShowMessage(kCouldNotSave + std::string(kNoTargetFolder), kSaveCaption, kMessageBoxOk);
+        ShowFailure(kSaveTargetFlow, kNoTargetFolder);
         return;
     }
     const offline::SaveDestination dest = offline::TargetSaveDestination(folder, trimmed);
     if (dest.mOccupied) {
         const std::string question = "A target named \"" + dest.mExistingName + "\" already exists. Replace it?";
-        if (ShowMessage(question, kSaveCaption, kMessageBoxYesNo) != kMessageBoxYes) return;
+        if (ShowMessage(question, kSaveTargetFlow.caption, kMessageBoxYesNo) != kMessageBoxYes) return;
     }
     std::string source = GetTargetSource();
     if (source.empty()) source = kInputSource;
@@ -96,42 +86,36 @@ void Alvemorne::SaveTargetImpl(const std::string& name) {
     for (int b = 0; b < kBandCount; ++b) balance[b] = published.second[b];
     std::string error;
     if (!offline::WriteTargetFileAt(dest.mPath, trimmed, source, balance, error))
-        ShowMessage(kCouldNotSave + error, kSaveCaption, kMessageBoxOk);
+        ShowFailure(kSaveTargetFlow, error);
 }
 
 void Alvemorne::DeleteTarget(const offline::SavedTarget& target) {
-    try {
-        DeleteTargetImpl(target);
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotDelete + std::string(e.what()), kDeleteCaption, kMessageBoxOk);
-    }
-}
-
-void Alvemorne::DeleteTargetImpl(const offline::SavedTarget& target) {
-    const std::string question = "Delete the target \"" + target.mName + "\"? This cannot be undone.";
-    if (ShowMessage(question, kDeleteCaption, kMessageBoxYesNo) != kMessageBoxYes) return;
-    // The engine keeps its target and the status line its name, also when they came from here.
-    std::string error;
-    if (!ostravelle::util::RemoveFile(target.mPath, error))
-        ShowMessage(kCouldNotDelete + error, kDeleteCaption, kMessageBoxOk);
+    RunFlow(kDeleteTargetFlow, [&] {
+        const std::string question = "Delete the target \"" + target.mName + "\"? This cannot be undone.";
+        if (ShowMessage(question, kDeleteTargetFlow.caption, kMessageBoxYesNo) != kMessageBoxYes) return;
+        // The engine keeps its target and the status line its name, also when they came from here.
+        std::string error;
+        if (!ostravelle::util::RemoveFile(target.mPath, error)) ShowFailure(kDeleteTargetFlow, error);
+    });
 }
 
 std::string Alvemorne::SuggestedTargetName() const {
-    try {
+    // The suggestion opens the save's name entry: a failure here is the save's.
+    std::string name = kDefaultTargetName;
+    RunFlow(kSaveTargetFlow, [&] {
         const std::string source = GetTargetSource();
         // A source that is not UTF-8 would make a name no save accepts.
-        if (source.empty() || !IsValidUtf8(source)) return kDefaultTargetName;
+        if (source.empty() || !IsValidUtf8(source)) return;
         if (IsSupportedAudioFile(source)) {
             const std::size_t slash = source.find_last_of("/\\");
             const std::string file = slash == std::string::npos ? source : source.substr(slash + 1);
             const std::size_t dot = file.rfind('.');
-            return dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+            name = dot == std::string::npos || dot == 0 ? file : file.substr(0, dot);
+            return;
         }
-        return source;
-    } catch (const std::exception& e) {
-        ShowMessage(kCouldNotSave + std::string(e.what()), kSaveCaption, kMessageBoxOk);
-        return kDefaultTargetName;
-    }
+        name = source;
+    });
+    return name;
 }
 
 } // namespace alvemorne::plugin

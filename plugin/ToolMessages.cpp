@@ -17,7 +17,7 @@ bool Alvemorne::OnToolMessage(int msgTag, const void* data, int dataSize, std::v
         return true;
     case kToolReadAnalysis: {
         ToolAnalysis a{};
-        const Analysis published = GetAnalysis();
+        const PublishedAnalysis published = GetAnalysis();
         for (int b = 0; b < kBandCount; ++b) {
             a.appliedGainDb[b] = published.bandGainDb[b];
             a.balanceDb[b] = mUiBalanceDb[b].load(std::memory_order_relaxed);

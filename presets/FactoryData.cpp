@@ -1,11 +1,13 @@
 #include "FactoryData.h"
 
+#include "AccentColours.h"
 #include "IByteChunk.h"
 #include "MatchEngine.h"
 #include "Parameters.h"
 #include "PresetFolders.h"
-#include "StateTag.h"
+#include "StateChunkFormat.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -37,7 +39,6 @@ namespace {
 constexpr int32_t kFactoryChunkVersion = 5;
 // Version 5 stores parameters 24..53; HP Slope and LP Slope come later and take their defaults.
 constexpr int kFactoryParamCount = kParamAirMaxCut + 1;
-constexpr int kFirstBlockParams = kParamTilt + 1;
 
 struct ParamValue {
     int index;
@@ -46,7 +47,7 @@ struct ParamValue {
 
 struct FactoryPresetSpec {
     const char* name;
-    int32_t editorWidth, editorHeight;
+    int32_t editorWidth, editorHeight; // the window these presets were saved with
     const char* targetName; // the factory target it steers towards; null for the balanced target
     std::span<const ParamValue> values; // every parameter not named holds its default
 };
@@ -116,12 +117,6 @@ void EngineTargetCurves(const BalanceCurve& target, const double values[kNumPara
     }
 }
 
-void PutInt(iplug::IByteChunk& chunk, int32_t value) { chunk.Put(&value); }
-
-void PutDoubles(iplug::IByteChunk& chunk, const double* values, int count) {
-    for (int i = 0; i < count; ++i) chunk.Put(&values[i]);
-}
-
 std::vector<std::uint8_t> FactoryChunk(const FactoryPresetSpec& spec) {
     double values[kNumParams];
     for (int i = 0; i < kNumParams; ++i) values[i] = ParamTable()[i].defaultValue;
@@ -135,23 +130,20 @@ std::vector<std::uint8_t> FactoryChunk(const FactoryPresetSpec& spec) {
         source = spec.targetName;
     }
 
+    StateChunkFields f;
+    f.version = kFactoryChunkVersion;
+    f.accent = kAccentDawColour;
+    f.editorWidth = spec.editorWidth;
+    f.editorHeight = spec.editorHeight;
+    f.hasTarget = spec.targetName != nullptr;
+    std::copy(first.v, first.v + kBandCount, f.firstCurve);
+    std::copy(second.v, second.v + kBandCount, f.secondCurve);
+    f.source = source;
+    f.laterParamCount = kFactoryParamCount - kFirstParamBlockEnd;
+    f.presetName = spec.name;
+
     iplug::IByteChunk chunk;
-    PutInt(chunk, alvemorne::plugin::kStateTag);
-    PutInt(chunk, kFactoryChunkVersion);
-    PutInt(chunk, 5); // accent: the host track's colour
-    PutInt(chunk, spec.editorWidth);
-    PutInt(chunk, spec.editorHeight);
-    PutInt(chunk, spec.targetName ? 1 : 0);
-    PutDoubles(chunk, first.v, kBandCount);
-    chunk.PutStr(source);
-    PutDoubles(chunk, values, kFirstBlockParams);
-    PutDoubles(chunk, second.v, kBandCount);
-    PutInt(chunk, 0); // host bypass
-    PutInt(chunk, kFactoryParamCount - kFirstBlockParams);
-    PutDoubles(chunk, values + kFirstBlockParams, kFactoryParamCount - kFirstBlockParams);
-    PutInt(chunk, 0); // host bypass
-    chunk.PutStr(spec.name);
-    PutInt(chunk, 0); // not modified
+    WriteStateChunk(chunk, f, values);
     return {chunk.GetData(), chunk.GetData() + chunk.Size()};
 }
 

@@ -1,6 +1,7 @@
 #include "Files.h"
 
 #include "FileSystem.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -14,28 +15,13 @@ using platform::Utf8FromPath;
 
 namespace {
 
-bool IsContinuationByte(char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; }
-
 bool IsUnsafeNameByte(char c) {
     static constexpr std::string_view kUnsafe = "/\\:*?\"<>|";
     return static_cast<unsigned char>(c) < 0x20 || kUnsafe.find(c) != std::string_view::npos;
 }
 
 // Cuts to kMaxFileNameBytes and then back past the pieces of a split character.
-void CutToMaxLength(std::string& name) {
-    if (name.size() <= kMaxFileNameBytes) return;
-    std::size_t cut = kMaxFileNameBytes;
-    while (cut > 0 && IsContinuationByte(name[cut])) {
-        std::size_t back = 1;
-        while (back <= 4 && back <= cut && IsContinuationByte(name[cut - back])) ++back;
-        if (back <= 4 && back <= cut) {
-            cut -= back; // before the lead byte of the split sequence
-            break;
-        }
-        cut = cut > 5 ? cut - 5 : 0;
-    }
-    name.resize(cut);
-}
+void CutToMaxLength(std::string& name) { name.resize(platform::Utf8Prefix(name, kMaxFileNameBytes).size()); }
 
 void Trim(std::string& name) {
     const std::size_t first = name.find_first_not_of(" .");

@@ -1,6 +1,13 @@
 #!/usr/bin/env bash
-# Installs what is missing, then builds and runs the whole test suite twice: the Release
-# build (with the benchmarks run briefly) and an AddressSanitizer + UBSan build.
+# Installs what is missing, then builds and runs the whole test suite in three configurations:
+#   1. Release (build/release): every test, the benchmarks' short run included.
+#   2. AddressSanitizer + UBSan (build/asan): the same tests but those labelled no-sanitizer;
+#      sanitizer builds also leave out the fuzz target (it brings its own sanitizers), the Ardour
+#      tests (Ardour cannot load sanitizer runtimes) and the benchmarks.
+#   3. ThreadSanitizer (build/tsan): the tests labelled handover (the cross-thread hand-over).
+# Every test carries its area's label (engine, platform, services, framework, presets, plugin,
+# tools, bench); the slow ones also fuzz or ardour. A development loop on an existing build:
+#   ctest --test-dir build/release -j 8 -LE 'fuzz|ardour'
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -20,6 +20,8 @@ public:
     void Draw(IGraphics& g) override;
     void SetPattern(const IPattern& pattern) { mPattern = pattern; SetDirty(false); }
     const IPattern& GetPattern() const { return mPattern; }
+    // Opaque and unframed: the graphics context may clear its pixels instead of drawing it.
+    bool IsOpaqueFill() const { return mPattern.mColor.A >= 255 && !mDrawFrame; }
 
 protected:
     IPattern mPattern;

@@ -192,20 +192,29 @@ public:
 
     // --- Events from the platform or a scripted source; positions in window pixels ---
 
-    // timeMs: the event's time on a steady millisecond clock (double clicks are synthesised from it).
+    // An open message box, menu or text entry takes the press first. Otherwise: the right button
+    // alone on a value bound to a parameter (GetValIdxForPos) opens the host's menu for it and
+    // goes no further; any other press captures the topmost control hit (reverse attach order,
+    // hidden and mouse-ignoring controls skipped), begins the gesture of each of its bound
+    // values, then calls OnMouseDown, or OnMouseDblClick for a second left press on the same
+    // control within the double-click time and 4 pixels. The gestures end after OnMouseUp, when
+    // the capture is lost, or when the controls go away. timeMs: the event's time on a steady
+    // millisecond clock.
     void OnMouseDown(float px, float py, const IMouseMod& mod, uint64_t timeMs);
     void OnMouseUp(float px, float py, const IMouseMod& mod);
     // A pointer movement, with or without a button held.
     void OnMouseMove(float px, float py, const IMouseMod& mod);
-    // d: notches, positive away from the user.
+    // d: notches, positive away from the user. The control under the pointer gets them inside
+    // gestures of its bound values (unless a press holds them already).
     void OnMouseWheel(float px, float py, const IMouseMod& mod, float d);
     void OnMouseLeave();
     // The platform lost the pointer grab mid-drag: the drag ends as if released.
     void OnMouseCaptureLost();
     // True when the key was used (by a text entry, menu or message box).
     bool OnKeyDown(const IKeyPress& key);
-    // Asks IsDirty of every visible control and redraws the frame when any answered true (or
-    // an overlay changed); returns whether it drew.
+    // Asks IsDirty of every control (hidden ones too) once and redraws when any answered true or
+    // an overlay changed: only the dirty controls' area when the surface keeps its pixels
+    // (IGraphicsPlatform::KeepsFrame), else the whole frame. Returns whether it drew.
     bool OnDisplayTick();
     // Draws the whole frame now (the platform presents it).
     void DrawFrame();
@@ -242,10 +251,9 @@ private:
     void ScrollTextEntryToCaret();
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
-    // Rectangles drawn by GL directly, outside NanoVG (its batch flushed first).
+    // Opaque rectangles set by GL directly, outside NanoVG (its batch sent first).
     bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
     void ClearRect(const IColor& c, const IRECT& r);
-    void BlendRect(const IColor& c, const IRECT& r);
     void SetFrameScissor(); // the GL scissor of a partial frame, or none
     void ApplyText(const IText& text) const;
     float SnapPx(float v) const;

@@ -3,6 +3,7 @@
 // stay crisp at every scale.
 #include "IGraphics.h"
 
+#include "IControls.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
 #include "nanovg.h"
@@ -80,6 +81,16 @@ void IGraphics::DrawFrameRegion(const IRECT& region) {
         c->SetClean();
         if (c->IsHidden() || c->GetRECT().Empty()) continue;
         if (!full && !c->GetRECT().Intersects(m.mFrameRegion)) continue;
+        // Opaque panels (the background, the main panel) are cleared in place: the software
+        // renderer shades NanoVG's fills several times slower than it clears, and they are the
+        // largest areas of the frame. NanoVG's batch is sent first so the order stays; this
+        // happens between controls, never inside a control's Draw.
+        if (auto* panel = dynamic_cast<IPanelControl*>(c); panel && panel->IsOpaqueFill()) {
+            nvgEndFrame(mVG);
+            m.mClips.clear();
+            ClearRect(panel->GetPattern().mColor, c->GetRECT());
+            continue;
+        }
         nvgSave(mVG);
         m.mClips.clear();
         PushClip(c->GetRECT());
@@ -118,8 +129,7 @@ bool IGraphics::DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) co
     const float s = GetTotalScale();
     SnapSpan(q.L, q.R, s);
     SnapSpan(q.T, q.B, s);
-    // Whole pixels, as FillRect covers them, inside the clip and the part of the frame drawn.
-    if (!mImpl->mClips.empty()) q = q.Intersect(mImpl->mClips.back());
+    // Whole pixels, as FillRect covers them, inside the part of the frame drawn.
     if (!mImpl->mFrameRegion.Empty()) q = q.Intersect(mImpl->mFrameRegion);
     l = std::max(0, int(std::lround(q.L * s)));
     rr = std::min(WindowWidth(), int(std::lround(q.R * s)));
@@ -136,30 +146,6 @@ void IGraphics::ClearRect(const IColor& c, const IRECT& r) {
     gl.glScissor(l, WindowHeight() - b, rr - l, b - t); // GL counts rows from the bottom
     gl.glClearColor(float(c.R) / 255.f, float(c.G) / 255.f, float(c.B) / 255.f, 1.f);
     gl.glClear(GL_COLOR_BUFFER_BIT);
-    SetFrameScissor();
-}
-
-void IGraphics::BlendRect(const IColor& c, const IRECT& r) {
-    auto& gl = mImpl->mGl;
-    int l, t, rr, b;
-    if (!DirectPixels(r, l, t, rr, b)) return;
-    const float w = float(WindowWidth()), h = float(WindowHeight());
-    // NanoVG's batch was flushed: no program, no texture, its blend (premultiplied source-over).
-    gl.glEnable(GL_SCISSOR_TEST);
-    gl.glScissor(l, WindowHeight() - b, rr - l, b - t);
-    gl.glEnable(GL_BLEND);
-    gl.glBlendFuncSeparate(GL_ONE, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
-    const int a = std::clamp(c.A, 0, 255);
-    auto pm = [a](int v) { return GLubyte(std::clamp(v, 0, 255) * a / 255); };
-    gl.glColor4ub(pm(c.R), pm(c.G), pm(c.B), GLubyte(a));
-    const float x0 = 2.f * float(l) / w - 1.f, x1 = 2.f * float(rr) / w - 1.f;
-    const float y0 = 1.f - 2.f * float(t) / h, y1 = 1.f - 2.f * float(b) / h;
-    gl.glBegin(GL_QUADS);
-    gl.glVertex2f(x0, y0);
-    gl.glVertex2f(x1, y0);
-    gl.glVertex2f(x1, y1);
-    gl.glVertex2f(x0, y1);
-    gl.glEnd();
     SetFrameScissor();
 }
 
@@ -194,19 +180,6 @@ void IGraphics::FillRect(const IColor& c, const IRECT& r) {
     const float s = GetTotalScale();
     SnapSpan(q.L, q.R, s);
     SnapSpan(q.T, q.B, s);
-    // A large rectangle goes to GL directly (its edges are whole pixels, it needs no
-    // anti-aliasing): the software renderer shades NanoVG's fills several times slower.
-    // NanoVG's batch is flushed first, so the order of drawing stays.
-    constexpr float kDirectMinPx = 4096.f;
-    if (mImpl->mInFrame && q.W() * q.H() * s * s >= kDirectMinPx && c.A > 0) {
-        nvgEndFrame(mVG);
-        if (c.A >= 255) {
-            ClearRect(c, q);
-        } else {
-            BlendRect(c, q);
-        }
-        return;
-    }
     nvgBeginPath(mVG);
     nvgRect(mVG, q.L, q.T, q.W(), q.H());
     nvgFillColor(mVG, ToNvg(c));

@@ -15,8 +15,7 @@ namespace iplug::igraphics {
 
 class IGraphics;
 
-// The surface's GL context: OpenGL 2.x with the compatibility profile (the layer draws a few
-// rectangles with fixed-function calls) and a stencil buffer of 8 bits (NanoVG fills concave
+// The surface's GL context: OpenGL 2 with a stencil buffer of 8 bits (NanoVG fills concave
 // shapes through it).
 class IGraphicsPlatform {
 public:

@@ -4,6 +4,7 @@
 #include "IControls.h"
 #include "IPeakAvgSender.h"
 #include "Parameters.h"
+#include "EditorScreenshot.h"
 #include "PngFile.h"
 
 #include <gtest/gtest.h>
@@ -182,4 +183,37 @@ TEST(GraphicsDrawing, ScreenshotsArePngFilesOfTheFrameSize) {
     // A folder that does not exist is a failure, not a crash.
     EXPECT_FALSE(h.SavePng("/nonexistent-folder/shot.png"));
     EXPECT_FALSE(WritePng(path, {1, 2, 3}, 2, 2));
+}
+
+TEST(GraphicsDrawing, AnEditorScreenshotIsDrawnByItsLayoutAtTheScaleAsked) {
+    alvemorne::testing::RecordingDelegate d;
+    const std::string path = ::testing::TempDir() + "/alvemorne_editor_shot.png";
+    auto layout = [](IGraphics& g) {
+        g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
+        g.AttachPanelBackground(IColor(255, 10, 10, 10));
+        g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Adapting", IText(12, {77, 250, 250, 250})));
+    };
+    std::string error;
+    struct Case {
+        float scale;
+        bool ok;
+        int widthPx;
+    };
+    for (const Case& c : {Case{1.f, true, 720}, Case{2.f, true, 1440}, Case{0.75f, true, 540}, Case{3.f, false, 0}, Case{0.5f, false, 0}}) {
+        std::remove(path.c_str());
+        iplug::igraphics::EditorScreenshotRequest r;
+        r.scale = c.scale;
+        EXPECT_EQ(WriteEditorScreenshot(d, r, layout, path, error), c.ok) << c.scale;
+        FILE* f = std::fopen(path.c_str(), "rb");
+        EXPECT_EQ(f != nullptr, c.ok) << c.scale;
+        if (!f) continue;
+        unsigned char head[24] = {};
+        EXPECT_EQ(std::fread(head, 1, sizeof head, f), sizeof head);
+        std::fclose(f);
+        EXPECT_EQ((head[16] << 24) | (head[17] << 16) | (head[18] << 8) | head[19], c.widthPx) << c.scale;
+    }
+    iplug::igraphics::EditorScreenshotRequest r;
+    EXPECT_FALSE(WriteEditorScreenshot(d, r, layout, "/nonexistent-folder/x.png", error));
+    EXPECT_EQ(error, "could not write /nonexistent-folder/x.png");
+    std::remove(path.c_str());
 }

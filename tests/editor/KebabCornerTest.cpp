@@ -4,8 +4,8 @@
 #include "KebabMenuControl.h"
 #include "UpdatePillControl.h"
 
-#include "EditorTables.h"
-#include "TestFiles.h"
+#include "AccentColours.h"
+#include "TempFolder.h"
 #include "UpdateCheck.h"
 
 #include <gtest/gtest.h>
@@ -78,7 +78,7 @@ class Kebab : public ::testing::Test {
 protected:
     void SetUp() override {
         h.LoadFonts();
-        check = MakeUpdateCheck(scratch.Path());
+        check = MakeUpdateCheck(scratch.Path().string());
         rec.pill = new UpdatePillControl(IRECT(300, 49, 460, 79), {}, check.get(), nullptr);
         h.UI().AttachControl(rec.pill);
         kebab = new KebabMenuControl(IRECT(), rec.Callbacks(), "0.9.22");
@@ -94,7 +94,7 @@ protected:
         if (h.UI().IsPopupMenuOpen()) h.Key(IKeyPress::kEscape); // an item that does not choose
     }
 
-    alvemorne::test::ScratchDirectory scratch;
+    alvemorne::test::TempFolder scratch;
     std::unique_ptr<UpdateCheck> check;
     EditorHarness h{1.f};
     Recorder rec;
@@ -177,7 +177,7 @@ TEST_F(Kebab, ChoicesReachTheirCallbacks) {
 }
 
 TEST_F(Kebab, CheckForUpdatesTogglesTheMarkerForEveryInstance) {
-    const std::filesystem::path marker = std::filesystem::path(scratch.Path()) / "updates-off";
+    const std::filesystem::path marker = scratch / "updates-off";
     kebab->BuildMenu();
     EXPECT_TRUE(kebab->GetMenu().GetItem(15)->GetChecked());
     Choose(15);

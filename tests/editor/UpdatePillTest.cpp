@@ -3,7 +3,7 @@
 #include "ControlsTestKit.h"
 #include "UpdatePillControl.h"
 
-#include "TestFiles.h"
+#include "TempFolder.h"
 #include "UpdateCheck.h"
 #include "UpdateSite.h"
 
@@ -71,7 +71,7 @@ protected:
         return h.UI().MeasureText(PillStyle(), s.c_str(), r);
     }
 
-    alvemorne::test::ScratchDirectory scratch;
+    alvemorne::test::TempFolder scratch;
     std::unique_ptr<UpdateCheck> check;
     EditorHarness h{1.f};
     ClickCounter* below = nullptr;

@@ -77,7 +77,7 @@ LoopRun Loop(const EngineSettings& s, const std::vector<double>& period, int per
     return run;
 }
 
-std::string Write(const ScratchDirectory& dir, const std::string& name, const std::vector<double>& samples) {
+std::string Write(const TempFolder& dir, const std::string& name, const std::vector<double>& samples) {
     AudioData audio{48000, 1, samples};
     std::string error;
     const std::string path = dir.File(name);
@@ -96,7 +96,7 @@ TEST(ClosedLoopTest, CorrectsTiltedPinkNoiseTowardsTheFlatTarget) {
         double residualFraction; // of the input's deviation that remains
     };
     const Case cases[] = {{1.0, 0.0}, {0.5, 0.5}, {0.0, 1.0}};
-    ScratchDirectory dir;
+    TempFolder dir;
     std::vector<std::string> files;
     std::vector<LoopRun> runs;
     for (const Case& c : cases) {
@@ -129,7 +129,7 @@ TEST(ClosedLoopTest, PinkNoiseNeedsNoCorrection) {
     const LoopRun run = Loop(s, pink, 40, kTailPeriods);
     for (int i = 0; i < kBandCount; ++i)
         EXPECT_LT(std::abs(run.engine->mCurrentGainDb[i]), 0.5) << "equal power per octave measures flat, band " << kBandCentresHz[i] << " Hz";
-    ScratchDirectory dir;
+    TempFolder dir;
     const auto levels = Measure({Write(dir, "out.wav", run.output)});
     for (int i = kMidBandFirst; i <= kMidBandLast; ++i) EXPECT_NEAR(levels[0][i], 0.0, 0.1) << "band " << kBandCentresHz[i] << " Hz";
 }

@@ -1,4 +1,5 @@
 // The module as a host finds it: entry points, use counting, factory and class information.
+#include "TempFolder.h"
 #include "TestPlugHost.h"
 
 #include "pluginterfaces/base/ipluginbase.h"
@@ -83,8 +84,7 @@ TEST(Module, FactoryRefusesAnotherClassId) {
 
 TEST(Module, EntryAndExitAreCountedPerUse) {
     // A private copy of the module, so its count starts from zero whatever else is loaded.
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() / ("fw-entry-" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir);
+    const alvemorne::test::TempFolder dir;
     const std::filesystem::path copy = dir / "Copy.so";
     std::filesystem::copy_file(ModulePath(), copy, std::filesystem::copy_options::overwrite_existing);
     void* lib = dlopen(copy.c_str(), RTLD_NOW | RTLD_LOCAL);
@@ -99,7 +99,6 @@ TEST(Module, EntryAndExitAreCountedPerUse) {
     EXPECT_TRUE(exit());
     EXPECT_FALSE(exit()) << "one exit more than entries";
     dlclose(lib);
-    std::filesystem::remove_all(dir);
 }
 
 TEST(Module, LoadErrorsNameTheProblem) {

@@ -1,6 +1,7 @@
 // Shared helpers of the tests that load the framework's test plug-in through the host library.
 #pragma once
 
+#include "BundleLoader.h"
 #include "TestPlugStats.h"
 #include "Vst3Host.h"
 
@@ -13,22 +14,10 @@
 namespace alvemorne::test {
 
 // The test bundle, loaded once for the program.
-inline std::shared_ptr<vst3host::Module> TestModule() {
-    static const std::shared_ptr<vst3host::Module> module = [] {
-        std::string error;
-        auto m = vst3host::Module::Load(TESTPLUG_BUNDLE, error);
-        if (!m) ADD_FAILURE() << "loading " << TESTPLUG_BUNDLE << ": " << error;
-        return m;
-    }();
-    return module;
-}
+inline std::shared_ptr<vst3host::Module> TestModule() { return LoadBundle(TESTPLUG_BUNDLE); }
 
 inline std::unique_ptr<vst3host::Plugin> MakePlugin(const vst3host::HostOptions& options = {}) {
-    std::string error;
-    auto m = TestModule();
-    auto p = m ? m->CreateEffect(options, error) : nullptr;
-    if (!p) ADD_FAILURE() << "creating the test plug-in: " << error;
-    return p;
+    return MakeEffect(TESTPLUG_BUNDLE, options);
 }
 
 // The plug-in's record of calls, read from the head of its state like any saved state.

@@ -15,10 +15,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using testing::ReadBytes;
-using testing::ScopedEnv;
-using testing::TempFolder;
-using testing::WriteBytes;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::ScopedEnv;
+using alvemorne::test::TempFolder;
+using alvemorne::test::WriteBytes;
 
 TEST(PathFromUtf8, AcceptsValidUtf8AndRejectsTheRest) {
     const std::pair<std::string, bool> cases[] = {

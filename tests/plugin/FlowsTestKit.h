@@ -17,6 +17,8 @@ namespace flowstest {
 
 using alvemorne::plugin::Alvemorne;
 using alvemorne::plugin::AlvemorneTestAccess;
+using iplug::igraphics::kMessageBoxOk;
+using iplug::igraphics::kMessageBoxYesNo;
 namespace fs = std::filesystem;
 
 struct ShownBox {
@@ -39,14 +41,12 @@ protected:
     // One idle tick after a block.
     void Tick();
 
-    fs::path PresetsDir() const { return fs::path(mScratch.Path()) / "Alvemorne" / "Presets"; }
-    fs::path TargetsDir() const { return fs::path(mScratch.Path()) / "Alvemorne" / "Targets"; }
+    fs::path PresetsDir() const { return mData.Presets(); }
+    fs::path TargetsDir() const { return mData.Targets(); }
     static std::string ReadText(const fs::path& file);
     static void WriteText(const fs::path& file, const std::string& text);
 
-    alvemorne::test::ScratchDirectory mScratch;
-    std::string mOldXdg;
-    bool mHadXdg = false;
+    alvemorne::test::TempDataHome mData;
     std::unique_ptr<Alvemorne> mPlug;
     std::vector<ShownBox> mShown;
     int mAnswer = 0;

@@ -17,7 +17,7 @@ using namespace alvemorne::test;
 using namespace alvemorne::plugin;
 
 TEST(HandOverModule, AudioAndUiThreadsShareTheInstanceCleanly) {
-    ScratchDirectory dir;
+    TempFolder dir;
     WriteNoiseWav(dir.File("ref.wav"), 3, 8);
 
     auto p = MakeAlvemorne();

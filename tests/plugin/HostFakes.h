@@ -2,7 +2,7 @@
 // REAPER with one track, and the channel-context attribute list a VST3 host sends.
 #pragma once
 
-#include "ReaperHost.h"
+#include "ReaperHostApplication.h"
 
 #include "pluginterfaces/vst/ivstattributes.h"
 

@@ -765,7 +765,7 @@ protected:
         EXPECT_TRUE(p->SendToolMessage(kToolTargetSource, {}, &reply));
         return std::string(reply.begin(), reply.end());
     }
-    ScratchDirectory dir;
+    TempFolder dir;
     std::unique_ptr<vst3host::Plugin> p;
     std::mt19937 rng{12};
     Blocks<double> b{2, 480};

@@ -1,6 +1,7 @@
 // Loading the real Alvemorne bundle through its factory, as a DAW does, for the plug-in tests.
 #pragma once
 
+#include "BundleLoader.h"
 #include "Parameters.h"
 #include "TestFiles.h"
 #include "ToolProtocol.h"
@@ -19,25 +20,14 @@
 
 namespace alvemorne::test {
 
-inline std::shared_ptr<vst3host::Module> AlvemorneModule() {
-    static const std::shared_ptr<vst3host::Module> module = [] {
-        std::string error;
-        auto m = vst3host::Module::Load(ALVEMORNE_BUNDLE, error);
-        if (!m) ADD_FAILURE() << "loading " << ALVEMORNE_BUNDLE << ": " << error;
-        return m;
-    }();
-    return module;
-}
+inline std::shared_ptr<vst3host::Module> AlvemorneModule() { return LoadBundle(ALVEMORNE_BUNDLE); }
 
+// An instance with buses of this many channels.
 inline std::unique_ptr<vst3host::Plugin> MakeAlvemorne(int channels = 2, const vst3host::HostOptions& options = {}) {
-    std::string error;
-    auto m = AlvemorneModule();
-    auto p = m ? m->CreateEffect(options, error) : nullptr;
-    if (!p) {
-        ADD_FAILURE() << "creating Alvemorne: " << error;
-        return p;
+    auto p = MakeEffect(ALVEMORNE_BUNDLE, options);
+    if (p) {
+        EXPECT_TRUE(p->SetChannels(channels));
     }
-    EXPECT_TRUE(p->SetChannels(channels));
     return p;
 }
 

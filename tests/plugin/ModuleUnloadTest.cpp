@@ -1,7 +1,7 @@
 // The host unloads the module while a name lookup that an update check abandoned is still
 // running: the lookup's thread must find the code it returns to still there.
 #include "HangingResolver.h"
-#include "TestFiles.h"
+#include "TempFolder.h"
 #include "Vst3Host.h"
 
 #include <gtest/gtest.h>
@@ -17,7 +17,7 @@ namespace {
 using namespace std::chrono_literals;
 
 TEST(ModuleUnload, ALookupAbandonedByARemovedInstanceOutlivesTheModuleSafely) {
-    alvemorne::test::ScratchDirectory data;
+    alvemorne::test::TempFolder data;
     setenv("XDG_DATA_HOME", data.Path().c_str(), 1);
     setenv("OSTRAVELLE_UPDATES_URL", (std::string("https://") + alvemorne::test::kHangingHost + "/updates.json").c_str(), 1);
     alvemorne::test::HoldHangingLookups();

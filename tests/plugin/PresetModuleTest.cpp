@@ -28,8 +28,6 @@ std::vector<uint8_t> Bytes(const std::string& s) { return {s.begin(), s.end()}; 
 // The data folder of the module's instances is a scratch folder for this test.
 class PresetModule : public ::testing::Test {
 protected:
-    void SetUp() override { setenv("XDG_DATA_HOME", mScratch.Path().c_str(), 1); }
-    void TearDown() override { unsetenv("XDG_DATA_HOME"); }
 
     static void LoadTarget(vst3host::Plugin& p, const std::string& nameOrPath) {
         std::vector<uint8_t> reply;
@@ -67,7 +65,7 @@ protected:
         return out;
     }
 
-    test::ScratchDirectory mScratch;
+    test::TempDataHome mScratch;
 };
 
 TEST_F(PresetModule, ALoadedPresetProcessesAsTheSettingsItWasSavedWith) {
@@ -84,7 +82,7 @@ TEST_F(PresetModule, ALoadedPresetProcessesAsTheSettingsItWasSavedWith) {
     SetUpFirstSound(*p);
     Silence(*p, 4);
     ASSERT_TRUE(p->SendToolMessage(kToolSavePreset, Bytes("Round trip")));
-    ASSERT_TRUE(std::filesystem::is_regular_file(std::filesystem::path(mScratch.Path()) / "Alvemorne" / "Presets" /
+    ASSERT_TRUE(std::filesystem::is_regular_file(mScratch.Presets() /
                                                  "Round trip.mwpreset"));
 
     // Everything else: other values for every parameter set above, another target.
@@ -128,7 +126,7 @@ TEST_F(PresetModule, ATargetFileThatDoesNotReadSaysWhy) {
 // and restores to itself: whatever a user or a hostile file does, the host's project reopens.
 class ReachableStates : public PresetModule {
 protected:
-    std::string PresetFolder() const { return mScratch.Path() + "/Alvemorne/Presets"; }
+    std::string PresetFolder() const { return (mScratch.Path() / "Alvemorne" / "Presets").string(); }
     static void WriteFile(const std::string& path, const std::string& bytes) {
         std::filesystem::create_directories(std::filesystem::path(path).parent_path());
         std::ofstream(path, std::ios::binary) << bytes;

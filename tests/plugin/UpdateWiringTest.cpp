@@ -3,7 +3,7 @@
 // the feed address. Read through cache files written where that folder must be; no network.
 #include "PluginTestKit.h"
 
-#include "TestFiles.h"
+#include "TempFolder.h"
 #include "UpdateCheck.h"
 
 #include <gtest/gtest.h>
@@ -18,20 +18,6 @@ namespace statetest {
 namespace {
 
 namespace fs = std::filesystem;
-
-// Sets or clears an environment variable for one scope.
-class ScopedEnv {
-public:
-    ScopedEnv(const char* name, const char* value) : mName(name) {
-        if (const char* old = std::getenv(name)) mOld = old;
-        value ? setenv(name, value, 1) : unsetenv(name);
-    }
-    ~ScopedEnv() { mOld ? setenv(mName, mOld->c_str(), 1) : unsetenv(mName); }
-
-private:
-    const char* mName;
-    std::optional<std::string> mOld;
-};
 
 // A cache of a check made just now, so that no instance fetches while the test runs.
 void WriteCache(const fs::path& folder, const std::string& feed) {
@@ -48,11 +34,11 @@ std::string Feed(const std::string& key, const std::string& version) {
 
 class UpdateWiring : public ::testing::Test {
 protected:
-    alvemorne::test::ScratchDirectory mHome;
-    const fs::path mData = fs::path(mHome.Path()) / "data";
-    ScopedEnv mHomeEnv{"HOME", mHome.Path().c_str()};
-    ScopedEnv mXdg{"XDG_DATA_HOME", mData.c_str()};
-    ScopedEnv mUrl{"OSTRAVELLE_UPDATES_URL", nullptr};
+    alvemorne::test::TempFolder mHome;
+    const fs::path mData = mHome.Path() / "data";
+    alvemorne::test::ScopedEnv mHomeEnv{"HOME", mHome.Path().string()};
+    alvemorne::test::ScopedEnv mXdg{"XDG_DATA_HOME", mData.string()};
+    alvemorne::test::ScopedEnv mUrl{"OSTRAVELLE_UPDATES_URL", std::nullopt};
 };
 
 TEST_F(UpdateWiring, TheProductKeyVersionAndDataFolderAreTheProducts) {
@@ -96,16 +82,16 @@ TEST_F(UpdateWiring, TheMarkerInTheDataFolderSwitchesTheCheckOff) {
 
 TEST_F(UpdateWiring, ADataHomeThatIsNotUtf8FallsBackToTheHomeFolder) {
     // The same folder as the presets use: the one rule of the platform layer.
-    const std::string notUtf8 = mHome.Path() + "/caf\xE9";
-    ScopedEnv xdg("XDG_DATA_HOME", notUtf8.c_str());
-    WriteCache(fs::path(mHome.Path()) / ".local" / "share" / "Ostravelle" / "Shared", Feed("alvemorne", "0.9.23"));
+    const std::string notUtf8 = mHome.Path().string() + "/caf\xE9";
+    alvemorne::test::ScopedEnv xdg("XDG_DATA_HOME", notUtf8);
+    WriteCache(mHome.Path() / ".local" / "share" / "Ostravelle" / "Shared", Feed("alvemorne", "0.9.23"));
     auto plug = MakePlug();
     EXPECT_TRUE(plug->GetUpdateCheck()->Available());
 }
 
 TEST_F(UpdateWiring, TheFeedAddressIsTheSitesUnlessTheEnvironmentNamesOne) {
     EXPECT_EQ(MakePlug()->GetUpdateCheck()->FeedUrl(), std::string(ostravelle::updates::kUpdateSiteUrl) + "/updates.json");
-    ScopedEnv url("OSTRAVELLE_UPDATES_URL", "http://127.0.0.1:9/feed.json");
+    alvemorne::test::ScopedEnv url("OSTRAVELLE_UPDATES_URL", "http://127.0.0.1:9/feed.json");
     EXPECT_EQ(MakePlug()->GetUpdateCheck()->FeedUrl(), "http://127.0.0.1:9/feed.json");
 }
 

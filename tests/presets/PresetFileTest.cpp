@@ -17,8 +17,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ostravelle::testing::ReadBytes;
-using ostravelle::testing::WriteBytes;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::WriteBytes;
 
 const std::vector<std::uint8_t> kBytesAbc = {'a', 'b', 'c'};   // "YWJj"
 const std::vector<std::uint8_t> kBytesXy = {0x00, 0xFF};       // "AP8="
@@ -92,7 +92,7 @@ TEST(ReadPresetText, NamesTheFormatsProductWord) {
 class PresetFileTest : public ::testing::Test {
 protected:
     fs::path Folder() const { return fs::path(mScratch.Path()) / "Presets"; }
-    test::ScratchDirectory mScratch;
+    test::TempFolder mScratch;
 };
 
 TEST_F(PresetFileTest, WriteAndLoadRoundTrip) {
@@ -104,7 +104,7 @@ TEST_F(PresetFileTest, WriteAndLoadRoundTrip) {
     const fs::path path = Folder() / "Warm-and--bright.mwpreset";
     EXPECT_EQ(ReadBytes(path), "Alvemorne preset 1\nname=Warm and  bright\nstate=" +
                                    ostravelle::util::Base64Encode(state) + "\n");
-    EXPECT_EQ(ostravelle::testing::FolderNames(Folder()), std::vector<std::string>{"Warm-and--bright.mwpreset"})
+    EXPECT_EQ(alvemorne::test::FolderNames(Folder()), std::vector<std::string>{"Warm-and--bright.mwpreset"})
         << "no partial file is left behind";
 
     SavedPreset preset;

@@ -13,17 +13,17 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ostravelle::testing::ScopedEnv;
-using ostravelle::testing::WriteBytes;
+using alvemorne::test::ScopedEnv;
+using alvemorne::test::WriteBytes;
 
 const std::vector<std::uint8_t> kState = {1, 2, 3};
 
 // A per-user data folder of the test's own.
 class UserFolders : public ::testing::Test {
 public:
-    fs::path Data() const { return mScratch.Path(); }
-    fs::path Presets() const { return Data() / "Alvemorne" / "Presets"; }
-    fs::path Targets() const { return Data() / "Alvemorne" / "Targets"; }
+    fs::path Data() const { return mData.Path(); }
+    fs::path Presets() const { return mData.Presets(); }
+    fs::path Targets() const { return mData.Targets(); }
 
     void PutPreset(const std::string& file, const std::string& name) {
         fs::create_directories(Presets());
@@ -35,8 +35,7 @@ public:
     }
 
 private:
-    test::ScratchDirectory mScratch;
-    ScopedEnv mDataHome{"XDG_DATA_HOME", mScratch.Path()};
+    test::TempDataHome mData;
 };
 
 TEST_F(UserFolders, LiveUnderTheProductFolder) {
@@ -255,10 +254,10 @@ TEST_F(UserFolders, AFolderThatIsAFileListsNothing) {
 TEST(UserFolderLists, ADataHomeThatIsNotUtf8GivesTheHomeFoldersLists) {
     // Such a folder name could not become a path; the home folder's data folder serves instead,
     // as it does for the maker's update files.
-    test::ScratchDirectory home;
-    ScopedEnv homeEnv("HOME", home.Path());
-    ScopedEnv dataHome("XDG_DATA_HOME", "/tmp/bad-\xFF-name");
-    const fs::path presets = fs::path(home.Path()) / ".local" / "share" / "Alvemorne" / "Presets";
+    test::TempFolder home;
+    test::ScopedEnv homeEnv("HOME", home.Path().string());
+    test::ScopedEnv dataHome("XDG_DATA_HOME", "/tmp/bad-\xFF-name");
+    const fs::path presets = home.Path() / ".local" / "share" / "Alvemorne" / "Presets";
     EXPECT_EQ(PresetFolder(), presets);
     fs::create_directories(presets);
     WriteBytes(presets / "Warm.mwpreset", PresetText(kPresetFormat, "Warm", kState));

@@ -18,8 +18,8 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using ostravelle::testing::ReadBytes;
-using ostravelle::testing::WriteBytes;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::WriteBytes;
 
 const std::string kTwelve = "1 2 3 4 5 6 7 8 9 10 11 12";
 const BalanceCurve kOneToTwelve = {{1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12}};
@@ -125,7 +125,7 @@ struct CommaPunctuation : std::numpunct<char> {
 class TargetFileTest : public ::testing::Test {
 protected:
     fs::path Folder() const { return fs::path(mScratch.Path()) / "Targets"; }
-    test::ScratchDirectory mScratch;
+    test::TempFolder mScratch;
 };
 
 TEST_F(TargetFileTest, WriteAndLoadRoundTrip) {
@@ -162,7 +162,7 @@ TEST_F(TargetFileTest, SameFileNameIsReplaced) {
     std::string error;
     ASSERT_TRUE(WriteTargetFile(Folder(), "a/b", "first", kOneToTwelve, error)) << error;
     ASSERT_TRUE(WriteTargetFile(Folder(), "a-b", "second", kOneToTwelve, error)) << error;
-    EXPECT_EQ(ostravelle::testing::FolderNames(Folder()), std::vector<std::string>{"a-b.mwtarget"});
+    EXPECT_EQ(alvemorne::test::FolderNames(Folder()), std::vector<std::string>{"a-b.mwtarget"});
     SavedTarget target;
     ASSERT_TRUE(LoadTargetFile(Folder() / "a-b.mwtarget", target, error)) << error;
     EXPECT_EQ(target.mName, "a-b");

@@ -15,7 +15,7 @@ namespace ostravelle::util {
 namespace {
 
 using testing::ChildProcess;
-using testing::TempFolder;
+using alvemorne::test::TempFolder;
 using testing::WriterContent;
 
 class ConcurrentWriters : public ::testing::TestWithParam<const char*> {};
@@ -25,7 +25,7 @@ TEST_P(ConcurrentWriters, ReadersSeeOnlyWholeContents) {
     TempFolder folder;
     const auto path = folder / "shared.txt";
     const std::string initial = WriterContent('z');
-    testing::WriteBytes(path, initial);
+    alvemorne::test::WriteBytes(path, initial);
 
     const std::string letters = "abcd";
     std::set<std::string> wholeContents = {initial};
@@ -66,9 +66,9 @@ TEST_P(ConcurrentWriters, ReadersSeeOnlyWholeContents) {
     EXPECT_GT(reads.load(), 0) << mode;
     EXPECT_EQ(missing.load(), 0) << mode << ": the file never disappeared";
     EXPECT_EQ(torn.load(), 0) << mode << ": no read showed a mixed or partial content";
-    EXPECT_EQ(testing::FolderNames(folder.Path()), std::vector<std::string>{"shared.txt"})
+    EXPECT_EQ(alvemorne::test::FolderNames(folder.Path()), std::vector<std::string>{"shared.txt"})
         << mode << ": no temporary file is left";
-    EXPECT_TRUE(wholeContents.count(testing::ReadBytes(path))) << mode;
+    EXPECT_TRUE(wholeContents.count(alvemorne::test::ReadBytes(path))) << mode;
 }
 
 INSTANTIATE_TEST_SUITE_P(BothSchemes, ConcurrentWriters, ::testing::Values("atomic", "partial"));

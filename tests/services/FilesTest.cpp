@@ -16,10 +16,10 @@ namespace {
 
 namespace fs = std::filesystem;
 using namespace std::string_literals;
-using testing::FolderNames;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using alvemorne::test::FolderNames;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::TempFolder;
+using alvemorne::test::WriteBytes;
 
 TEST(ToOneLine, TurnsLineBreaksIntoSpaces) {
     EXPECT_EQ(ToOneLine("a\nb\rc\r\nd"), "a b c  d");

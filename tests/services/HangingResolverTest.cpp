@@ -58,8 +58,8 @@ TEST_F(HangingResolver, TheCancelFlagEndsTheRequest) {
 
 TEST_F(HangingResolver, StoppingTheUpdateWorkerDoesNotWaitForTheLookup) {
     // As the plug-in removes an instance whose first update check is resolving the feed's host.
-    testing::TempFolder home;
-    testing::ScopedEnv feed("OSTRAVELLE_UPDATES_URL", Url());
+    alvemorne::test::TempFolder home;
+    alvemorne::test::ScopedEnv feed("OSTRAVELLE_UPDATES_URL", Url());
     updates::UpdateCheck::Config config;
     config.mProductKey = "alvemorne";
     config.mCurrentVersion = "0.9.22";

@@ -136,8 +136,8 @@ std::string PathOfBytes(std::size_t bytes) {
 }
 
 TEST_F(HttpClient, FetchesOnlyHttpAndHttpsUrls) {
-    testing::TempFolder folder;
-    testing::WriteBytes(folder / "feed.json", R"({"a":1})");
+    alvemorne::test::TempFolder folder;
+    alvemorne::test::WriteBytes(folder / "feed.json", R"({"a":1})");
     const std::string refused[] = {
         "",
         "file://" + (folder / "feed.json").string(),

@@ -285,7 +285,7 @@ TEST(JsonCorpus, DecidesEveryCaseOfJsonTestSuite) {
     for (const auto& entry : fs::directory_iterator(ALVEMORNE_JSON_CORPUS_DIR)) {
         const std::string name = entry.path().filename().string();
         if (name.size() < 2 || name[1] != '_' || entry.path().extension() != ".json") continue;
-        const std::string text = testing::ReadBytes(entry.path());
+        const std::string text = alvemorne::test::ReadBytes(entry.path());
         const bool accepted = ParseJson(text).has_value();
         ++filesByPrefix[name[0]];
         switch (name[0]) {
@@ -319,7 +319,7 @@ TEST(JsonCorpus, RebuiltByteFixturesHoldTheirRawBytes) {
         {"n_structure_incomplete_UTF8_BOM.json", "\xEF\xBB{}"},
     };
     for (const auto& [name, bytes] : fixtures) {
-        EXPECT_EQ(testing::ReadBytes(std::filesystem::path(ALVEMORNE_JSON_CORPUS_DIR) / name), bytes) << name;
+        EXPECT_EQ(alvemorne::test::ReadBytes(std::filesystem::path(ALVEMORNE_JSON_CORPUS_DIR) / name), bytes) << name;
     }
     const auto latin = ParseJson("[\"\xE9\"]");
     ASSERT_TRUE(latin);

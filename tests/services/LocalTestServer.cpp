@@ -57,13 +57,13 @@ void LocalTestServer::ServeFile(std::string_view name, std::string_view bytes) c
     const auto target = mWork.Path() / "files" / name;
     auto partial = target;
     partial += ".writing";
-    WriteBytes(partial, bytes);
+    alvemorne::test::WriteBytes(partial, bytes);
     std::filesystem::rename(partial, target);
 }
 
 std::vector<std::string> LocalTestServer::RequestLog() const {
     std::vector<std::string> paths;
-    std::istringstream lines(ReadBytes(mWork.Path() / "requests.log"));
+    std::istringstream lines(alvemorne::test::ReadBytes(mWork.Path() / "requests.log"));
     for (std::string line; std::getline(lines, line);) paths.push_back(line);
     return paths;
 }

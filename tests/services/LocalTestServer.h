@@ -37,7 +37,7 @@ public:
     long CountRequests(std::string_view path) const;
 
 private:
-    TempFolder mWork;
+    alvemorne::test::TempFolder mWork;
     std::unique_ptr<ChildProcess> mProcess;
     bool mReady = false;
     std::string mCaFile;

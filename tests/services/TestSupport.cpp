@@ -21,60 +21,6 @@ namespace ostravelle::testing {
 
 namespace fs = std::filesystem;
 
-TempFolder::TempFolder() {
-    std::string pattern = (fs::temp_directory_path() / "ostravelle-test-XXXXXX").string();
-    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
-    mPath = pattern;
-}
-
-TempFolder::~TempFolder() {
-    std::error_code ec;
-    // Folders a test made read-only must not keep their contents from being removed.
-    for (auto it = fs::recursive_directory_iterator(mPath, ec); !ec && it != fs::recursive_directory_iterator();
-         it.increment(ec)) {
-        if (it->is_directory(ec)) fs::permissions(it->path(), fs::perms::owner_all, fs::perm_options::add, ec);
-    }
-    fs::remove_all(mPath, ec);
-}
-
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : mName(std::move(name)) {
-    if (const char* old = std::getenv(mName.c_str())) mSaved = old;
-    if (value) {
-        ::setenv(mName.c_str(), value->c_str(), 1);
-    } else {
-        ::unsetenv(mName.c_str());
-    }
-}
-
-ScopedEnv::~ScopedEnv() {
-    if (mSaved) {
-        ::setenv(mName.c_str(), mSaved->c_str(), 1);
-    } else {
-        ::unsetenv(mName.c_str());
-    }
-}
-
-std::string ReadBytes(const fs::path& path) {
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
-
-void WriteBytes(const fs::path& path, std::string_view bytes) {
-    std::ofstream out(path, std::ios::binary | std::ios::trunc);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-    if (!out) throw std::runtime_error("could not write test file " + path.string());
-}
-
-std::vector<std::string> FolderNames(const fs::path& folder) {
-    std::vector<std::string> names;
-    std::error_code ec;
-    for (const auto& entry : fs::directory_iterator(folder, ec)) names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
-}
-
 void SleepBriefly() {
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
 }

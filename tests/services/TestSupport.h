@@ -1,6 +1,9 @@
-// Helpers shared by the services tests: temporary folders, environment variables set for one
-// scope, whole-file reads and writes, and child processes with bounded waits.
+// Helpers shared by the services tests: child processes with bounded waits. Temporary folders,
+// environment variables and whole files come from tests/support.
 #pragma once
+
+#include "TempFolder.h"
+#include "TestFiles.h"
 
 #include <chrono>
 #include <filesystem>
@@ -12,39 +15,6 @@
 #include <sys/types.h>
 
 namespace ostravelle::testing {
-
-// A fresh folder under the system's temporary folder, removed with everything in it.
-class TempFolder {
-public:
-    TempFolder();
-    ~TempFolder();
-    TempFolder(const TempFolder&) = delete;
-    TempFolder& operator=(const TempFolder&) = delete;
-
-    const std::filesystem::path& Path() const { return mPath; }
-    std::filesystem::path operator/(std::string_view name) const { return mPath / name; }
-
-private:
-    std::filesystem::path mPath;
-};
-
-// Sets (or, with no value, unsets) one environment variable and restores it afterwards.
-class ScopedEnv {
-public:
-    ScopedEnv(std::string name, std::optional<std::string> value);
-    ~ScopedEnv();
-    ScopedEnv(const ScopedEnv&) = delete;
-    ScopedEnv& operator=(const ScopedEnv&) = delete;
-
-private:
-    std::string mName;
-    std::optional<std::string> mSaved;
-};
-
-std::string ReadBytes(const std::filesystem::path& path);
-void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
-// The names in a folder, sorted.
-std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 // A child process with its standard output on a pipe; killed and reaped on destruction.
 class ChildProcess {

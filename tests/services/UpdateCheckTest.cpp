@@ -19,10 +19,10 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::string_literals;
 using platform::HttpResult;
-using testing::FolderNames;
-using testing::ReadBytes;
-using testing::TempFolder;
-using testing::WriteBytes;
+using alvemorne::test::FolderNames;
+using alvemorne::test::ReadBytes;
+using alvemorne::test::TempFolder;
+using alvemorne::test::WriteBytes;
 
 constexpr std::int64_t kNow = 1'700'000'000;
 constexpr std::int64_t kMin = std::numeric_limits<std::int64_t>::min();
@@ -111,7 +111,7 @@ TEST_F(UpdateCheckTest, FetchesTheDefaultFeedOrTheOneInTheEnvironment) {
     ASSERT_EQ(mFetchedUrls.size(), 1u);
     EXPECT_EQ(mFetchedUrls[0], "https://updates.ostravelle.example/updates.json");
 
-    testing::ScopedEnv url("OSTRAVELLE_UPDATES_URL", "https://127.0.0.1:9/feed.json");
+    alvemorne::test::ScopedEnv url("OSTRAVELLE_UPDATES_URL", "https://127.0.0.1:9/feed.json");
     mNow += 600;
     const auto check = MakeCheck();
     EXPECT_EQ(check->FeedUrl(), "https://127.0.0.1:9/feed.json");
@@ -119,7 +119,7 @@ TEST_F(UpdateCheckTest, FetchesTheDefaultFeedOrTheOneInTheEnvironment) {
     ASSERT_EQ(mFetchedUrls.size(), 2u);
     EXPECT_EQ(mFetchedUrls[1], "https://127.0.0.1:9/feed.json");
 
-    testing::ScopedEnv empty("OSTRAVELLE_UPDATES_URL", "");
+    alvemorne::test::ScopedEnv empty("OSTRAVELLE_UPDATES_URL", "");
     EXPECT_EQ(MakeCheck()->FeedUrl(), "https://updates.ostravelle.example/updates.json") << "an empty value is ignored";
 }
 

@@ -16,7 +16,7 @@ namespace {
 namespace fs = std::filesystem;
 using namespace std::chrono_literals;
 using Listener = testing::LocalTestServer::Listener;
-using testing::ReadBytes;
+using alvemorne::test::ReadBytes;
 
 constexpr std::int64_t kNow = 1'700'000'000;
 const std::string kFeed = "{\"alvemorne\":{\"version\":\"0.9.23\",\"page\":\"/alvemorne\"},\n"
@@ -56,8 +56,8 @@ protected:
     fs::path CacheFile() const { return mHome / "Ostravelle" / "Shared" / "updates.json"; }
     long FeedRequests() const { return Server().CountRequests(mFeedPath); }
 
-    testing::TempFolder mHome;
-    std::optional<testing::ScopedEnv> mDataHome, mFeedUrl;
+    alvemorne::test::TempFolder mHome;
+    std::optional<alvemorne::test::ScopedEnv> mDataHome, mFeedUrl;
     std::string mFeedName, mFeedPath;
 };
 
@@ -152,7 +152,7 @@ TEST_F(UpdateEndToEnd, AServerErrorKeepsTheCachedFeed) {
     UpdateCheck first(MakeConfig([] { return kNow; }));
     first.CheckNow();
     ASSERT_EQ(FeedRequests(), 1);
-    testing::ScopedEnv failing("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Https, "/status/500"));
+    alvemorne::test::ScopedEnv failing("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Https, "/status/500"));
     UpdateCheck later(MakeConfig([] { return kNow + 600; }));
     later.CheckNow();
     later.Refresh();
@@ -162,7 +162,7 @@ TEST_F(UpdateEndToEnd, AServerErrorKeepsTheCachedFeed) {
 }
 
 TEST_F(UpdateEndToEnd, TheDefaultFetchWorksOverPlainHttp) {
-    testing::ScopedEnv plain("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Http, mFeedPath));
+    alvemorne::test::ScopedEnv plain("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Http, mFeedPath));
     UpdateCheck::Config config = MakeConfig();
     config.mHttpGet = nullptr; // the product's own fetch, trusting only the system store
     UpdateCheck check(std::move(config));
@@ -183,9 +183,9 @@ TEST_F(UpdateEndToEnd, TheDefaultFetchRefusesTheTestCertificate) {
 }
 
 TEST_F(UpdateEndToEnd, AFileUrlReadsNothing) {
-    testing::TempFolder elsewhere;
-    testing::WriteBytes(elsewhere / "feed.json", kFeed);
-    testing::ScopedEnv fileUrl("OSTRAVELLE_UPDATES_URL", "file://" + (elsewhere / "feed.json").string());
+    alvemorne::test::TempFolder elsewhere;
+    alvemorne::test::WriteBytes(elsewhere / "feed.json", kFeed);
+    alvemorne::test::ScopedEnv fileUrl("OSTRAVELLE_UPDATES_URL", "file://" + (elsewhere / "feed.json").string());
     UpdateCheck::Config config = MakeConfig();
     config.mHttpGet = nullptr;
     UpdateCheck check(std::move(config));
@@ -196,7 +196,7 @@ TEST_F(UpdateEndToEnd, AFileUrlReadsNothing) {
 }
 
 TEST_F(UpdateEndToEnd, StoppingTheWorkerAbandonsASlowRequest) {
-    testing::ScopedEnv stalling("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Https, "/stall"));
+    alvemorne::test::ScopedEnv stalling("OSTRAVELLE_UPDATES_URL", Server().Url(Listener::Https, "/stall"));
     UpdateCheck::Config config = MakeConfig();
     config.mHttpGet = [options = Server().TrustingOptions(60)](const std::string& url,
                                                              const std::atomic<bool>& cancel) mutable {

@@ -27,22 +27,11 @@ std::string Quote(std::string_view text) {
     return quoted + "'";
 }
 
-AudioFileTest::AudioFileTest() {
-    std::string pattern = (std::filesystem::temp_directory_path() / "alvemorne-reference-XXXXXX").string();
-    if (!mkdtemp(pattern.data())) ADD_FAILURE() << "could not create a scratch folder from " << pattern;
-    mDir = pattern;
-}
-
-AudioFileTest::~AudioFileTest() {
-    std::error_code ignored;
-    std::filesystem::remove_all(mDir, ignored);
-}
-
-std::string AudioFileTest::Path(std::string_view name) const { return mDir + "/" + std::string(name); }
+std::string AudioFileTest::Path(std::string_view name) const { return mDir.File(name); }
 
 ::testing::AssertionResult AudioFileTest::Run(std::string_view command, std::string* output) const {
     std::string line(command);
-    ReplaceAll(line, "{dir}", Quote(mDir));
+    ReplaceAll(line, "{dir}", Quote(mDir.Path().string()));
     ReplaceAll(line, "{sox}", Quote(ALVEMORNE_TEST_SOX));
     ReplaceAll(line, "{lame}", Quote(ALVEMORNE_TEST_LAME));
     ReplaceAll(line, "{flac}", Quote(ALVEMORNE_TEST_FLAC));
@@ -93,11 +82,6 @@ std::vector<float> ReadRawFloats(const std::string& path) {
     std::vector<float> samples(bytes.size() / sizeof(float));
     std::memcpy(samples.data(), bytes.data(), samples.size() * sizeof(float));
     return samples;
-}
-
-void WriteBytes(const std::string& path, const std::string& bytes) {
-    std::ofstream out(path, std::ios::binary);
-    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
 }
 
 unsigned ControlRegister() { return _mm_getcsr() & ~0x3Fu; }

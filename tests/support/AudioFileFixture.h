@@ -1,6 +1,8 @@
-// A scratch folder per test and the command-line tools that write and independently decode
+// A temporary folder per test and the command-line tools that write and independently decode
 // the audio files the tests read.
 #pragma once
+
+#include "TestFiles.h"
 
 #include <gtest/gtest.h>
 
@@ -12,9 +14,6 @@ namespace alvemorne::test {
 
 class AudioFileTest : public ::testing::Test {
 protected:
-    AudioFileTest();
-    ~AudioFileTest() override;
-
     // Full path of a file in the scratch folder.
     std::string Path(std::string_view name) const;
 
@@ -29,7 +28,7 @@ protected:
     std::vector<double> ScipyBalance(const std::string& path) const;
 
 private:
-    std::string mDir;
+    TempFolder mDir;
 };
 
 // text in single quotes for the shell.
@@ -40,9 +39,6 @@ std::vector<float> MeanOfChannels(const std::vector<float>& interleaved, int cha
 
 // Reads a file of native-endian 32-bit floats.
 std::vector<float> ReadRawFloats(const std::string& path);
-
-// Writes bytes to a file.
-void WriteBytes(const std::string& path, const std::string& bytes);
 
 // The control bits of the current thread's SSE control register (rounding, exception masks,
 // flush-to-zero, denormals-are-zero), without the sticky status flags.

@@ -8,20 +8,18 @@
 namespace alvemorne::test {
 
 ScopedCommaLocale::ScopedCommaLocale() {
-    char pattern[] = "/tmp/alvemorne-locale-XXXXXX";
-    if (!mkdtemp(pattern)) return;
-    mFolder = pattern;
-    std::ofstream(mFolder + "/comma.def")
+    const std::string folder = mFolder.Path().string();
+    std::ofstream(folder + "/comma.def")
         << "LC_NUMERIC\ndecimal_point \"<U002C>\"\nthousands_sep \"<U002E>\"\ngrouping 3;3\nEND LC_NUMERIC\n";
     // localedef warns (and exits 1) about the categories left out; the locale is usable anyway.
-    const std::string command = "localedef -c -i '" + mFolder + "/comma.def' -f UTF-8 '" + mFolder +
+    const std::string command = "localedef -c -i '" + folder + "/comma.def' -f UTF-8 '" + folder +
                                 "/comma.UTF-8' >/dev/null 2>&1";
     (void)std::system(command.c_str());
     if (const char* old = std::getenv("LOCPATH")) {
         mHadLocPath = true;
         mSavedLocPath = old;
     }
-    setenv("LOCPATH", mFolder.c_str(), 1);
+    setenv("LOCPATH", folder.c_str(), 1);
     const char* old = std::setlocale(LC_NUMERIC, nullptr);
     mSavedLocale = old ? old : "C";
     if (std::setlocale(LC_NUMERIC, "comma.UTF-8")) mActive = std::strtod("1.5", nullptr) == 1.0;
@@ -33,10 +31,6 @@ ScopedCommaLocale::~ScopedCommaLocale() {
         setenv("LOCPATH", mSavedLocPath.c_str(), 1);
     else
         unsetenv("LOCPATH");
-    if (!mFolder.empty()) {
-        std::error_code ec;
-        std::filesystem::remove_all(mFolder, ec);
-    }
 }
 
 } // namespace alvemorne::test

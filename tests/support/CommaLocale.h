@@ -2,6 +2,8 @@
 // localedef, so tests can show that numbers ignore the host's locale.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <string>
 
 namespace alvemorne::test {
@@ -19,7 +21,8 @@ public:
     bool Active() const { return mActive; }
 
 private:
-    std::string mFolder, mSavedLocale, mSavedLocPath;
+    TempFolder mFolder;
+    std::string mSavedLocale, mSavedLocPath;
     bool mHadLocPath = false, mActive = false;
 };
 

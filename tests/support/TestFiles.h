@@ -1,27 +1,23 @@
-// Files a test makes and reads: a scratch folder removed afterwards, and audio files read and
-// written through libsndfile.
+// Files a test makes and reads: whole files as bytes, the names in a folder, and audio files
+// read and written through libsndfile. Temporary folders are TempFolder.h's.
 #pragma once
 
+#include "TempFolder.h"
+
 #include <cstdint>
+#include <filesystem>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace alvemorne::test {
 
-// A fresh, uniquely named folder under the test temporary folder, removed with its contents.
-class ScratchDirectory {
-public:
-    ScratchDirectory();
-    ~ScratchDirectory();
-    ScratchDirectory(const ScratchDirectory&) = delete;
-    ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-
-    const std::string& Path() const { return mPath; }
-    std::string File(const std::string& name) const { return mPath + "/" + name; }
-
-private:
-    std::string mPath;
-};
+// The whole file; empty when it cannot be read.
+std::string ReadBytes(const std::filesystem::path& path);
+// Replaces the file with bytes; throws std::runtime_error when that fails.
+void WriteBytes(const std::filesystem::path& path, std::string_view bytes);
+// The names in a folder, sorted; none when it cannot be listed.
+std::vector<std::string> FolderNames(const std::filesystem::path& folder);
 
 struct AudioData {
     int sampleRate = 0;

@@ -1,7 +1,7 @@
 // The desktop's chooser and opener as child processes, with stand-in scripts in place of zenity,
 // kdialog and xdg-open: what they are given, what comes back, and that nothing blocks or leaks.
 #include "DesktopPrograms.h"
-#include "TestFiles.h"
+#include "TempFolder.h"
 
 #include <gtest/gtest.h>
 
@@ -23,7 +23,7 @@
 namespace {
 
 using namespace ostravelle::platform;
-using alvemorne::test::ScratchDirectory;
+using alvemorne::test::TempFolder;
 
 std::string ReadText(const std::string& path) {
     std::ifstream in(path);
@@ -40,7 +40,7 @@ std::vector<std::string> Lines(const std::string& text) {
 }
 
 // A stand-in program: writes its arguments one per line to <name>.args, then runs body.
-std::string WriteScript(const ScratchDirectory& dir, const std::string& name, const std::string& body) {
+std::string WriteScript(const TempFolder& dir, const std::string& name, const std::string& body) {
     const std::string path = dir.File(name);
     std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << path << ".args'\n" << body << "\n";
     chmod(path.c_str(), 0755);
@@ -80,7 +80,7 @@ protected:
         EXPECT_TRUE(ReapAll()) << "every child started here is reaped";
     }
     DesktopPrograms mSaved;
-    ScratchDirectory mDir;
+    TempFolder mDir;
 };
 
 TEST_F(DesktopProgramsTest, ZenityOnThePathGetsAnArgumentVectorAndItsPathComesBackWhole) {
@@ -89,7 +89,7 @@ TEST_F(DesktopProgramsTest, ZenityOnThePathGetsAnArgumentVectorAndItsPathComesBa
     std::ofstream(mDir.File("answer")) << chosen << "\n";
     WriteScript(mDir, "zenity", "cat '" + mDir.File("answer") + "'");
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", (mDir.Path() + ":" + oldPath).c_str(), 1);
+    setenv("PATH", (mDir.Path().string() + ":" + oldPath).c_str(), 1);
     SetDesktopPrograms({});
     auto chooser = FileChooser::Start(false, "wav wave aif aiff aifc mp3 flac");
     setenv("PATH", oldPath.c_str(), 1);
@@ -159,7 +159,7 @@ TEST_F(DesktopProgramsTest, KdialogIsUsedWhenZenityIsMissingAndNeitherMeansNoCho
     ASSERT_TRUE(WaitForAnswer(*chooser));
     EXPECT_EQ(chooser->Result(), "/home/u/Mix.aiff");
     EXPECT_EQ(Lines(ReadText(mDir.File("kdialog.args"))),
-              (std::vector<std::string>{"--getopenfilename", mDir.Path(), "*.aiff *.AIFF|*.aiff *.AIFF"}));
+              (std::vector<std::string>{"--getopenfilename", mDir.Path().string(), "*.aiff *.AIFF|*.aiff *.AIFF"}));
 
     SetDesktopPrograms({{mDir.File("zenity"), "no-such-chooser-anywhere"}, {}});
     EXPECT_EQ(FileChooser::Start(false, "wav"), nullptr);
@@ -259,7 +259,7 @@ TEST(DesktopChooserArguments, ZenityAndKdialogFormsForOpenAndSave) {
 }
 
 TEST(DesktopExecutables, NamesAreSearchedOnThePathAndPathsTakenAsTheyAre) {
-    ScratchDirectory dir;
+    TempFolder dir;
     const std::string tool = dir.File("tool");
     std::ofstream(tool) << "#!/bin/sh\n";
     chmod(tool.c_str(), 0755);
@@ -270,7 +270,7 @@ TEST(DesktopExecutables, NamesAreSearchedOnThePathAndPathsTakenAsTheyAre) {
     chmod(dir.File("folder").c_str(), 0755);
 
     const std::string oldPath = std::getenv("PATH") ? std::getenv("PATH") : "";
-    setenv("PATH", ("/nonexistent:" + dir.Path()).c_str(), 1);
+    setenv("PATH", ("/nonexistent:" + dir.Path().string()).c_str(), 1);
     EXPECT_EQ(FindExecutable("tool"), tool);
     EXPECT_EQ(FindExecutable("plain"), "") << "not executable";
     EXPECT_EQ(FindExecutable("folder"), "") << "a folder is no program";

@@ -241,7 +241,8 @@ TEST_F(X11WindowTest, TheHostDestroyingItsWindowFirstEndsTheChildWithoutAnError)
     mParent = 0;
     ASSERT_TRUE(WaitForKind(*win, WindowEvent::kDestroyed));
     EXPECT_FALSE(win->Alive());
-    EXPECT_FALSE(win->MakeCurrent()) << "nothing to draw on";
+    win->MakeCurrent(); // only for freeing what the context holds; nothing reaches the screen
+    win->SwapBuffers();
     win->Resize(10, 10);
     win->SetCursor(iplug::igraphics::ECursor::ARROW);
     win.reset();

@@ -91,17 +91,15 @@ struct ParamSpec {
     bool canAutomate = true;
 };
 
-struct MacroBandDefaults {
+// What the parameters of the four user bands add to the engine's defaults for them (frequency,
+// on; EngineSettings): their names and frequency ranges. The pre-EQ bands' default frequencies,
+// Qs and shelf switches are the engine's defaults too.
+struct MacroBandParams {
     const char* name;
-    double freqHz, minHz, maxHz;
+    double minHz, maxHz;
 };
-inline constexpr MacroBandDefaults kMacroBandDefaults[4] = {
-    {"Low", 120, 60, 300}, {"Body", 300, 150, 800}, {"Presence", 3000, 1000, 6000}, {"Air", 10000, 6000, 16000}};
-
-struct PreEqDefaults {
-    double freqHz, q;
-};
-inline constexpr PreEqDefaults kPreEqDefaults[4] = {{100, 0.707}, {400, 1}, {2500, 1}, {8000, 0.707}};
+inline constexpr MacroBandParams kMacroBandParams[4] = {
+    {"Low", 60, 300}, {"Body", 150, 800}, {"Presence", 1000, 6000}, {"Air", 6000, 16000}};
 
 inline constexpr const char* kSlopeTexts[6] = {"6 dB/oct",  "12 dB/oct", "18 dB/oct",
                                                "24 dB/oct", "36 dB/oct", "48 dB/oct"};

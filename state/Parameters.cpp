@@ -29,6 +29,7 @@ ParamSpec SlopeList(std::string name) {
 }
 
 std::array<ParamSpec, kNumParams> BuildTable() {
+    const EngineSettings engine; // the band defaults the parameters start from
     std::array<ParamSpec, kNumParams> t;
     t[kParamAmount] = Number("Amount", 50, 0, 100, 1, "%");
     t[kParamSpeed] = Number("Speed", 50, 0, 100, 1, "%");
@@ -36,11 +37,12 @@ std::array<ParamSpec, kNumParams> BuildTable() {
     t[kParamMaxBoost] = Number("Max Boost", 6, 0, 12, 0.5, "dB");
     t[kParamMaxCut] = Number("Max Cut", 9, 0, 18, 0.5, "dB");
     for (int k = 0; k < 4; ++k) {
-        const MacroBandDefaults& b = kMacroBandDefaults[k];
+        const MacroBandParams& b = kMacroBandParams[k];
+        const EngineSettings::MacroBand& d = engine.macroBands[k];
         const std::string name = b.name;
-        t[kParamLowTarget + 3 * k] = Number(name + " Target", 0, -18, 18, 0.5, "dB");
-        t[kParamLowFreq + 3 * k] = Frequency(name + " Freq", b.freqHz, b.minHz, b.maxHz);
-        t[kParamLowOn + 3 * k] = Switch(name + " On", true);
+        t[kParamLowTarget + 3 * k] = Number(name + " Target", d.targetDb, -18, 18, 0.5, "dB");
+        t[kParamLowFreq + 3 * k] = Frequency(name + " Freq", d.freqHz, b.minHz, b.maxHz);
+        t[kParamLowOn + 3 * k] = Switch(name + " On", d.on);
         t[kParamLowMaxBoost + 2 * k] = Number(name + " Max Boost", 100, 0, 100, 1, "%");
         t[kParamLowMaxCut + 2 * k] = Number(name + " Max Cut", 100, 0, 100, 1, "%");
     }
@@ -56,15 +58,16 @@ std::array<ParamSpec, kNumParams> BuildTable() {
     t[kParamRangeLow] = Frequency("Range Low", 20, 20, 20000);
     t[kParamRangeHigh] = Frequency("Range High", 20000, 20, 20000);
     for (int m = 0; m < 4; ++m) {
+        const EngineSettings::PreEqBand& d = engine.preEqBands[m];
         const std::string name = "Pre-EQ " + std::to_string(m + 1);
-        t[kParamPreEQ1Gain + 4 * m] = Number(name + " Gain", 0, -12, 12, 0.1, "dB");
-        t[kParamPreEQ1Freq + 4 * m] = Frequency(name + " Freq", kPreEqDefaults[m].freqHz, 20, 20000);
-        t[kParamPreEQ1Q + 4 * m] = Number(name + " Q", kPreEqDefaults[m].q, 0.3, 10, 0.01, "");
+        t[kParamPreEQ1Gain + 4 * m] = Number(name + " Gain", d.gainDb, -12, 12, 0.1, "dB");
+        t[kParamPreEQ1Freq + 4 * m] = Frequency(name + " Freq", d.freqHz, 20, 20000);
+        t[kParamPreEQ1Q + 4 * m] = Number(name + " Q", d.q, 0.3, 10, 0.01, "");
         t[kParamPreEQ1Q + 4 * m].shape = ParamShape::Exp;
-        t[kParamPreEQ1On + 4 * m] = Switch(name + " On", true);
+        t[kParamPreEQ1On + 4 * m] = Switch(name + " On", d.on);
     }
-    t[kParamPreEQ1Shelf] = Switch("Pre-EQ 1 Shelf", true);
-    t[kParamPreEQ4Shelf] = Switch("Pre-EQ 4 Shelf", true);
+    t[kParamPreEQ1Shelf] = Switch("Pre-EQ 1 Shelf", engine.preEqBands[0].shelf);
+    t[kParamPreEQ4Shelf] = Switch("Pre-EQ 4 Shelf", engine.preEqBands[3].shelf);
     t[kParamPreEQRespect] = Number("Pre-EQ Respect", 50, 0, 100, 1, "%");
     t[kParamPreEQRespect].canAutomate = false;
     t[kParamHPSlope] = SlopeList("HP Slope");

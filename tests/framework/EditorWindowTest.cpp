@@ -7,14 +7,16 @@
 #include <gtest/gtest.h>
 
 #include "AllocationCounter.h"
+#include "BundleLoader.h"
 #include "EditorWindow.h"
 #include "Subprocess.h"
-#include "TestFiles.h"
+#include "TempFolder.h"
 #include "Vst3Host.h"
 #include "WindowTestPlug.h"
 #include "XInput.h"
 #include "XServer.h"
 
+#include <dlfcn.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -48,23 +50,7 @@ private:
 };
 [[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
-std::shared_ptr<Module> WindowModule() {
-    static const std::shared_ptr<Module> module = [] {
-        std::string error;
-        auto m = Module::Load(WINDOWTEST_BUNDLE, error);
-        if (!m) ADD_FAILURE() << "loading " << WINDOWTEST_BUNDLE << ": " << error;
-        return m;
-    }();
-    return module;
-}
-
-std::unique_ptr<Plugin> MakePlugin(const HostOptions& options = {}) {
-    std::string error;
-    auto m = WindowModule();
-    auto p = m ? m->CreateEffect(options, error) : nullptr;
-    if (!p) ADD_FAILURE() << "creating the plug-in: " << error;
-    return p;
-}
+std::unique_ptr<Plugin> MakePlugin(const HostOptions& options = {}) { return test::MakeEffect(WINDOWTEST_BUNDLE, options); }
 
 // What the plug-in's editor saw, as its tool message reports it.
 std::map<std::string, std::string> Report(Plugin& p) {
@@ -441,6 +427,35 @@ TEST_F(EditorWindowTest, AHostThatDestroysItsWindowBeforeRemovingTheViewCausesNo
     EXPECT_EQ(Report(*p)["closes"], "1");
 }
 
+TEST_F(EditorWindowTest, TheModuleUnloadsAndLoadsAgainAfterItsEditorWasOpen) {
+    // As a host that scans, closes and reopens a project: everything released, then again. The
+    // module is loaded here, not through the loader that keeps it for the program.
+    const std::string file = std::string(WINDOWTEST_BUNDLE) + "/Contents/x86_64-linux/WindowTest.so";
+    // A handle from RTLD_NOLOAD holds the module too: each is closed again at once.
+    auto loaded = [&] {
+        void* h = dlopen(file.c_str(), RTLD_NOW | RTLD_NOLOAD);
+        if (h) dlclose(h);
+        return h != nullptr;
+    };
+    if (loaded()) GTEST_SKIP() << "another test of this program keeps the module";
+    for (int round = 0; round < 2; ++round) {
+        {
+            std::string error;
+            std::unique_ptr<Plugin> p;
+            if (auto module = Module::Load(WINDOWTEST_BUNDLE, error)) p = module->CreateEffect({}, error);
+            ASSERT_NE(p, nullptr) << error;
+            auto w = Open(*p);
+            ASSERT_NE(w, nullptr);
+            EXPECT_EQ(Report(*p)["svg"], "1") << "round " << round;
+            const auto [cx, cy] = Centre(windowtest::kKnobRect);
+            Drag(*w, cx, cy, cx, cy - 40);
+            ASSERT_TRUE(GestureEnded(*w, *p));
+            ExpectOneGesture(p->Handler().Edits(), kGain);
+        }
+        EXPECT_FALSE(loaded()) << "round " << round << ": unloaded";
+    }
+}
+
 TEST_F(EditorWindowTest, OneEditorViewAtATimeAndOnlyForX11) {
     auto p = MakePlugin();
     ASSERT_NE(p, nullptr);
@@ -521,7 +536,7 @@ protected:
         std::ofstream(path) << "#!/bin/sh\nprintf '%s\\n' \"$@\" > '" << path << ".args'\n" << body << "\n";
         chmod(path.c_str(), 0755);
     }
-    void UseOnlyTheScratchFolderAndTheSystem() { setenv("PATH", (mDir.Path() + ":/usr/bin:/bin").c_str(), 1); }
+    void UseOnlyTheScratchFolderAndTheSystem() { setenv("PATH", (mDir.Path().string() + ":/usr/bin:/bin").c_str(), 1); }
     std::string Args(const std::string& name) {
         std::ifstream in(mDir.File(name + ".args"));
         std::stringstream s;
@@ -529,7 +544,7 @@ protected:
         return s.str();
     }
 
-    test::ScratchDirectory mDir;
+    test::TempFolder mDir;
     std::string mOldPath;
 };
 

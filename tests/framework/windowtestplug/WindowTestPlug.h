@@ -19,7 +19,7 @@ inline constexpr iplug::igraphics::IColor kBackground{255, 30, 60, 90};
 inline constexpr const char* kUrl = "https://example.org/alvemorne?v=1&x=$(id)";
 
 // Tool message: the reply is "key=value" lines (open, opens, closes, layouts, idle, drawScale,
-// platformScale, windowWidth, editorWidth, editorHeight, chosen, choices, urlOpened).
+// platformScale, windowWidth, editorWidth, editorHeight, chosen, choices, urlOpened, svg).
 inline constexpr int kReportTag = 1;
 
 } // namespace alvemorne::windowtest

@@ -98,7 +98,8 @@ public:
             << "editorHeight=" << GetEditorHeight() << "\n"
             << "chosen=" << mChosen << "\n"
             << "choices=" << mChoices << "\n"
-            << "urlOpened=" << mUrlOpened << "\n";
+            << "urlOpened=" << mUrlOpened << "\n"
+            << "svg=" << mSvgLoaded << "\n";
         const std::string text = out.str();
         reply.assign(text.begin(), text.end());
         return true;
@@ -114,6 +115,8 @@ private:
 
     void Layout(IGraphics& g) {
         ++mLayouts;
+        // An image through librsvg, whose types live on in GObject after it was first used.
+        mSvgLoaded = g.LoadSVG("alvemorne-lockup.svg").IsValid() ? 1 : 0;
         g.AttachPanelBackground(IPattern(kBackground));
         g.AttachControl(new IVKnobControl(kKnobRect, kGain));
         g.AttachControl(new ActionButton(kChooseRect, IColor{255, 200, 60, 60}, [this, &g] {
@@ -128,7 +131,7 @@ private:
                                          [&g] { g.Resize(kBaseWidth, kBaseHeight, 1.5f, true); }));
     }
 
-    int mOpens = 0, mCloses = 0, mLayouts = 0, mIdleTicks = 0, mChoices = 0, mUrlOpened = -1;
+    int mOpens = 0, mCloses = 0, mLayouts = 0, mIdleTicks = 0, mChoices = 0, mUrlOpened = -1, mSvgLoaded = -1;
     std::string mChosen;
 };
 
