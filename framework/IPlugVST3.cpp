@@ -26,6 +26,10 @@ void IPlugVST3::SendParameterValueFromUI(int paramIdx, double normalizedValue) {
     OnParamChangeUI(paramIdx, kUI);
 }
 
+bool IPlugVST3::PopupHostContextMenuForParam(int paramIdx, int x, int y) {
+    return mComponent && mComponent->PopupParamContextMenu(mEditorView, paramIdx, x, y);
+}
+
 void IPlugVST3::EndInformHostOfParamChange(int paramIdx) {
     if (mComponent && GetParam(paramIdx)) mComponent->EndEdit(paramIdx);
 }

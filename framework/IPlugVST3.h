@@ -8,6 +8,10 @@
 
 #include "pluginterfaces/base/funknown.h"
 
+namespace Steinberg {
+class IPlugView;
+}
+
 #include <cstdint>
 #include <string>
 
@@ -28,6 +32,10 @@ public:
     // Sets the parameter, performs the host edit, calls OnParamChange and OnParamChangeUI.
     void SendParameterValueFromUI(int paramIdx, double normalizedValue) override;
     void EndInformHostOfParamChange(int paramIdx) override;
+    // The host's context menu for the parameter (IComponentHandler3), relative to the editor view.
+    bool PopupHostContextMenuForParam(int paramIdx, int x, int y) override;
+    // The open editor's view, which the host's context menu belongs to; null when closed.
+    void SetEditorView(Steinberg::IPlugView* view) { mEditorView = view; }
 
     // --- The host track, as its channel context last reported it (UI thread) ---
 
@@ -41,6 +49,7 @@ private:
     friend class vst3::Component;
 
     vst3::Component* mComponent = nullptr; // set by the component right after construction
+    Steinberg::IPlugView* mEditorView = nullptr;
     std::string mChannelName;
     int mChannelIndex = 0;
     uint32_t mChannelColour = 0;

@@ -282,6 +282,6 @@ namespace iplug {
 
 const Config& PluginConfig() { return alvemorne::plugin::AlvemorneConfig(); }
 
-IPlugVST3* MakePlug(const InstanceInfo& info) { return new alvemorne::plugin::Alvemorne(info); }
+// MakePlug lives with the module's editor code (EditorHooks.cpp): each instance gets its editor.
 
 } // namespace iplug

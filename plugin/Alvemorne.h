@@ -7,6 +7,7 @@
 #endif
 
 #include "CurveSnapshot.h"
+#include "EditorBridge.h"
 #include "EditorModel.h"
 #include "EngineSettings.h"
 #include "Flows.h"
@@ -147,6 +148,15 @@ public:
 
     // The editor's message box; null (no editor): nothing is shown and a question counts as No.
     void SetMessageBoxHook(iplug::igraphics::MessageBoxHook hook) { mMessageBox = std::move(hook); }
+    // The module's editor code (EditorHooks.cpp); without it no editor action does anything.
+    void SetEditorBridge(std::unique_ptr<EditorBridge> bridge) { mEditorBridge = std::move(bridge); }
+    EditorBridge* GetEditorBridge() const { return mEditorBridge.get(); }
+    // Builds the whole editor into a fresh graphics context (defined with the module's editor
+    // code; the layout hook and every rebuild call it). UI thread.
+    void LayoutUI(iplug::igraphics::IGraphics* ui);
+    // The status line as the next idle tick would show it; false while the published target is
+    // busy (ask again).
+    bool GetStatusLineText(std::string& text) const { return MakeStatusText(text); }
 
     // Our own tools' requests (see ToolProtocol.h). UI thread.
     bool OnToolMessage(int msgTag, const void* data, int dataSize, std::vector<uint8_t>& reply) override;
@@ -199,7 +209,9 @@ private:
     void ComparePresetSnapshot();
 
     // --- Editor-side actions (EditorModel.cpp): each does nothing while no editor is open ---
-    bool EditorOpen() const { return GetUI() != nullptr; }
+    bool EditorOpen() const { return GetUI() != nullptr && mEditorBridge != nullptr; }
+    // A message box of the editor is open: the idle work and the flows wait for its answer.
+    bool EditorModal() const;
     // The graphics' window scale; false without an editor.
     bool EditorPlatformScale(float& scale) const;
     float EditorDrawScale() const;
@@ -276,6 +288,7 @@ private:
     std::string mTitle;
     iplug::ReaperApi mReaper; // found by initialize, kept for the instance's life
     iplug::igraphics::MessageBoxHook mMessageBox;
+    std::unique_ptr<EditorBridge> mEditorBridge;
     // The published target as a save or the status line last read it whole (UI thread).
     mutable CurveSnapshot::Curves mLastTargetCopy;
 };

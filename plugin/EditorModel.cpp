@@ -1,6 +1,6 @@
 // The plug-in's side of its editor: what the editor's model answers that no other file owns, and
-// the editor-side actions of the idle work and the sizing. Until the graphics layer exists no
-// editor is ever open, and each action does nothing.
+// the editor-side actions of the idle work and the sizing, which go through the module's editor
+// code (EditorBridge). Without an open editor each action does nothing.
 #include "Alvemorne.h"
 
 #include "FactoryData.h"
@@ -38,23 +38,34 @@ std::vector<offline::SavedTarget> Alvemorne::FactoryTargets() const {
     }
 }
 
-// --- Editor-side actions ---
+// --- Editor-side actions, through the module's editor code ---
 
-bool Alvemorne::EditorPlatformScale(float& /*scale*/) const { return false; }
+bool Alvemorne::EditorPlatformScale(float& scale) const {
+    if (!EditorOpen()) return false;
+    scale = mEditorBridge->PlatformScale(*GetUI());
+    return true;
+}
 
-float Alvemorne::EditorDrawScale() const { return 1.0f; }
+float Alvemorne::EditorDrawScale() const { return EditorOpen() ? mEditorBridge->DrawScale(*GetUI()) : 1.0f; }
+
+bool Alvemorne::EditorModal() const { return EditorOpen() && mEditorBridge->IsModal(*GetUI()); }
 
 void Alvemorne::RebuildEditorControls() {
     if (!EditorOpen()) return;
-    // RemoveAllControls and the layout hook come with the graphics layer.
+    mEditorBridge->Rebuild(*GetUI());
     SendCurrentParamValuesFromDelegate();
 }
 
-bool Alvemorne::SetEditorControlText(int /*ctrlTag*/, const std::string& /*text*/) { return false; }
+bool Alvemorne::SetEditorControlText(int ctrlTag, const std::string& text) {
+    return EditorOpen() && mEditorBridge->SetControlText(*GetUI(), ctrlTag, text);
+}
 
-void Alvemorne::MarkEditorControlDirty(int /*ctrlTag*/) {}
+void Alvemorne::MarkEditorControlDirty(int ctrlTag) {
+    if (EditorOpen()) mEditorBridge->MarkControlDirty(*GetUI(), ctrlTag);
+}
 
-void Alvemorne::ResizeEditor(int /*baseWidth*/, int /*baseHeight*/, float /*drawScale*/,
-                             bool /*resizePlatformWindow*/) {}
+void Alvemorne::ResizeEditor(int baseWidth, int baseHeight, float drawScale, bool resizePlatformWindow) {
+    if (EditorOpen()) mEditorBridge->Resize(*GetUI(), baseWidth, baseHeight, drawScale, resizePlatformWindow);
+}
 
 } // namespace alvemorne::plugin

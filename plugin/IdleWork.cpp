@@ -27,6 +27,9 @@ Steinberg::tresult Alvemorne::initialize(Steinberg::FUnknown* context) {
 void Alvemorne::OnIdle() {
     mInputMeter.TransmitData(*this);
     mOutputMeter.TransmitData(*this);
+    // A question of a flow is open (its nested loop may tick the host's timers): nothing that
+    // could start another flow or rebuild the editor under it runs until it is answered.
+    if (EditorModal()) return;
     float scale = 1.0f;
     if (EditorPlatformScale(scale)) mScreenScale = scale;
     FollowHostColour();

@@ -65,6 +65,20 @@ bool Alvemorne::OnToolMessage(int msgTag, const void* data, int dataSize, std::v
         if (!data || dataSize <= 0) return false;
         LoadUserPresetNamed(std::string(static_cast<const char*>(data), static_cast<size_t>(dataSize)));
         return true;
+    case kToolScreenshot: {
+        float scale = 0.f;
+        if (!data || dataSize <= int(sizeof scale)) return false;
+        std::memcpy(&scale, data, sizeof scale);
+        const std::string path(static_cast<const char*>(data) + sizeof scale, static_cast<size_t>(dataSize) - sizeof scale);
+        std::string error;
+        if (!mEditorBridge) {
+            error = "this build has no editor";
+        } else if (!mEditorBridge->WriteScreenshot(path, scale, error) && error.empty()) {
+            error = "the editor could not be drawn";
+        }
+        reply.assign(error.begin(), error.end());
+        return true;
+    }
     case kToolPresetStatus: {
         const int32_t modified = IsPresetModified() ? 1 : 0;
         const std::string name = GetCurrentPresetName();

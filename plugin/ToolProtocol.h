@@ -21,6 +21,8 @@ enum EToolMessage {
     kToolSavePreset = 7,       // data: the preset name, UTF-8; saved as the preset bar saves it
     kToolLoadUserPreset = 8,   // data: the user preset's name, UTF-8; loaded as the preset bar loads it
     kToolPresetStatus = 9,     // reply: int32 modified mark, then the current preset's name
+    kToolScreenshot = 10,      // data: float draw scale, then the PNG file's UTF-8 path; the editor as
+                               // it looks now, drawn offscreen; reply: why it failed, empty when written
 };
 
 // Copied as bytes within one process.

@@ -74,13 +74,14 @@ struct IText {
     EAlign mAlign = EAlign::Center;
     EVAlign mVAlign = EVAlign::Middle;
     float mAngle = 0.f;
-    IColor mTextEntryBGColor = {255, 255, 255, 255};
-    IColor mTextEntryFGColor = {255, 0, 0, 0};
+    // The framework's text-entry colours: a dark field with light text, as the editor is dark.
+    IColor mTextEntryBGColor = {255, 40, 40, 40};
+    IColor mTextEntryFGColor = {255, 250, 250, 250};
 
     IText() = default;
     IText(float size, const IColor& color, const char* font = nullptr, EAlign align = EAlign::Center,
-          EVAlign valign = EVAlign::Middle, float angle = 0.f, const IColor& teBG = {255, 255, 255, 255},
-          const IColor& teFG = {255, 0, 0, 0})
+          EVAlign valign = EVAlign::Middle, float angle = 0.f, const IColor& teBG = {255, 40, 40, 40},
+          const IColor& teFG = {255, 250, 250, 250})
         : mSize(size), mFGColor(color), mFont(font ? font : "Roboto-Regular"), mAlign(align), mVAlign(valign),
           mAngle(angle), mTextEntryBGColor(teBG), mTextEntryFGColor(teFG) {}
 

@@ -4,6 +4,7 @@
 #include "IPlugVST3.h"
 #include "ToolMessage.h"
 #include "Utf16.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 
 #include <cstring>
 #include <vector>
@@ -185,6 +186,22 @@ tresult PLUGIN_API Component::notify(Vst::IMessage* message) {
 }
 
 // --- Editor gestures ---
+
+bool Component::PopupParamContextMenu(IPlugView* view, int paramIdx, int x, int y) {
+    if (!mHandler || !mPlug->GetParam(paramIdx)) return false;
+    Vst::IComponentHandler3* handler3 = nullptr;
+    if (mHandler->queryInterface(Vst::IComponentHandler3::iid, reinterpret_cast<void**>(&handler3)) != kResultOk ||
+        !handler3)
+        return false;
+    const Vst::ParamID id = Vst::ParamID(paramIdx);
+    Vst::IContextMenu* menu = handler3->createContextMenu(view, &id);
+    handler3->release();
+    if (!menu) return false;
+    // The host fills the menu with its own items for the parameter and shows it.
+    const bool shown = menu->popup(UCoord(x), UCoord(y)) == kResultOk;
+    menu->release();
+    return shown;
+}
 
 void Component::BeginEdit(int paramIdx) {
     if (mHandler) mHandler->beginEdit(Vst::ParamID(paramIdx));

@@ -156,6 +156,9 @@ public:
 
     // The framework's part of initialize: keeps the host context and starts the idle timer.
     tresult Start(FUnknown* context);
+    // The host's context menu for a parameter (IComponentHandler3), at a position relative to
+    // the view; false when the host offers none. UI thread.
+    bool PopupParamContextMenu(IPlugView* view, int paramIdx, int x, int y);
     void BeginEdit(int paramIdx);
     void PerformEdit(int paramIdx, double normalized);
     void EndEdit(int paramIdx);

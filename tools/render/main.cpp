@@ -26,6 +26,7 @@ using alvemorne::plugin::ToolAnalysis;
 const char* kUsage =
     "usage: alvemorne-render [--plugin BUNDLE] [--block N] [--set \"NAME=VALUE\"]... [--learn-input]\n"
     "                        [--reference FILE] [--target FILE] [--state-in FILE] [--state-out FILE]\n"
+    "                        [--screenshot FILE.png [--scale S]]\n"
     "                        INPUT OUTPUT\n"
     "  --plugin BUNDLE    the .vst3 bundle to load (default: the one built with this tool)\n"
     "  --block N          frames per processing block (default 512)\n"
@@ -35,6 +36,8 @@ const char* kUsage =
     "  --target FILE      use a .mwtarget file, or a factory target by name, as the target\n"
     "  --state-in FILE    restore a saved state before processing\n"
     "  --state-out FILE   save the state after processing\n"
+    "  --screenshot FILE  write the editor as it looks after processing as a PNG file\n"
+    "  --scale S          the screenshot's scale, 0.75 to 2 (default 1)\n"
     "  --list             print every parameter with its range and default\n";
 
 struct Setting {
@@ -46,7 +49,8 @@ struct Options {
     int block = 512;
     std::vector<Setting> settings;
     bool learnInput = false, list = false;
-    std::string reference, target, stateIn, stateOut, input, output;
+    std::string reference, target, stateIn, stateOut, input, output, screenshot;
+    float scale = 1.f;
 };
 
 bool ParseNumber(const std::string& text, double& out) {
@@ -91,6 +95,15 @@ int ParseArgs(int argc, char** argv, Options& o) {
             o.target = argv[++i];
         } else if (a == "--state-in" && hasValue) {
             o.stateIn = argv[++i];
+        } else if (a == "--screenshot" && hasValue) {
+            o.screenshot = argv[++i];
+        } else if (a == "--scale" && hasValue) {
+            double v = 0;
+            if (!ParseNumber(argv[++i], v) || !(v >= 0.75 && v <= 2.0)) {
+                std::fputs("--scale takes a number 0.75..2\n", stderr);
+                return 2;
+            }
+            o.scale = static_cast<float>(v);
         } else if (a == "--state-out" && hasValue) {
             o.stateOut = argv[++i];
         } else if (!a.empty() && a[0] == '-') {
@@ -176,6 +189,24 @@ bool LearnReference(Plugin& p, const std::string& path) {
         if (status == plugin::kReferenceIdle) return true;
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     }
+}
+
+// The editor as it looks after the run, drawn by the plug-in offscreen.
+bool WriteScreenshot(Plugin& p, const std::string& path, float scale) {
+    std::vector<uint8_t> data(sizeof scale + path.size());
+    std::memcpy(data.data(), &scale, sizeof scale);
+    if (!path.empty()) std::memcpy(data.data() + sizeof scale, path.data(), path.size());
+    std::vector<uint8_t> reply;
+    if (!p.SendToolMessage(plugin::kToolScreenshot, data, &reply)) {
+        std::fputs("the plug-in did not take the screenshot request\n", stderr);
+        return false;
+    }
+    if (!reply.empty()) {
+        std::fprintf(stderr, "could not write the screenshot %s: %s\n", path.c_str(),
+                     std::string(reply.begin(), reply.end()).c_str());
+        return false;
+    }
+    return true;
 }
 
 // The plug-in hands the target to its next block.
@@ -311,6 +342,8 @@ int Run(const Options& o) {
     std::printf("target: %s%s\n", a.targetPresent ? "learned" : "balanced",
                 a.learning ? " (learning from the input has not finished: it needs three seconds above the threshold)"
                            : "");
+
+    if (!o.screenshot.empty() && !WriteScreenshot(*plug, o.screenshot, o.scale)) return 1;
 
     if (!o.stateOut.empty()) {
         std::vector<uint8_t> state;
