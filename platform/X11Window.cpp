@@ -16,10 +16,6 @@
 
 namespace ostravelle::platform {
 
-using iplug::igraphics::ECursor;
-using iplug::igraphics::IKeyPress;
-using iplug::igraphics::IMouseMod;
-
 namespace {
 
 using SwapIntervalExt = void (*)(Display*, GLXDrawable, int);
@@ -33,23 +29,23 @@ bool HasExtension(const char* list, const char* name) {
     return false;
 }
 
-unsigned FontCursorFor(ECursor cursor) {
+unsigned FontCursorFor(WindowCursor cursor) {
     switch (cursor) {
-    case ECursor::ARROW: return XC_left_ptr;
-    case ECursor::IBEAM: return XC_xterm;
-    case ECursor::HAND: return XC_hand2;
-    case ECursor::SIZENS: return XC_sb_v_double_arrow;
-    case ECursor::SIZEWE: return XC_sb_h_double_arrow;
-    case ECursor::SIZENWSE: return XC_bottom_right_corner;
+    case WindowCursor::kArrow: return XC_left_ptr;
+    case WindowCursor::kIBeam: return XC_xterm;
+    case WindowCursor::kHand: return XC_hand2;
+    case WindowCursor::kSizeNS: return XC_sb_v_double_arrow;
+    case WindowCursor::kSizeWE: return XC_sb_h_double_arrow;
+    case WindowCursor::kSizeNWSE: return XC_bottom_right_corner;
     }
     return XC_left_ptr;
 }
 
-IMouseMod KeyMods(unsigned state) {
-    IMouseMod m;
-    m.S = state & ShiftMask;
-    m.C = state & ControlMask;
-    m.A = state & Mod1Mask;
+WindowButtons KeyMods(unsigned state) {
+    WindowButtons m;
+    m.shift = state & ShiftMask;
+    m.ctrl = state & ControlMask;
+    m.alt = state & Mod1Mask;
     return m;
 }
 
@@ -82,40 +78,38 @@ unsigned long KeysymCodePoint(KeySym ks) {
     return 0;
 }
 
-IKeyPress TranslateKey(XKeyEvent& ev) {
-    char text[16];
+// The key and, for a character, its text.
+WindowKey TranslateKey(XKeyEvent& ev, std::string& text) {
+    char buffer[16];
     KeySym ks = NoSymbol;
-    XLookupString(&ev, text, sizeof text, &ks, nullptr);
-    IKeyPress k;
-    k.shift = ev.state & ShiftMask;
-    k.ctrl = ev.state & ControlMask;
+    XLookupString(&ev, buffer, sizeof buffer, &ks, nullptr);
     switch (ks) {
     case XK_Return:
-    case XK_KP_Enter: k.key = IKeyPress::kReturn; return k;
-    case XK_Escape: k.key = IKeyPress::kEscape; return k;
-    case XK_BackSpace: k.key = IKeyPress::kBackspace; return k;
+    case XK_KP_Enter: return WindowKey::kReturn;
+    case XK_Escape: return WindowKey::kEscape;
+    case XK_BackSpace: return WindowKey::kBackspace;
     case XK_Delete:
-    case XK_KP_Delete: k.key = IKeyPress::kDelete; return k;
+    case XK_KP_Delete: return WindowKey::kDelete;
     case XK_Left:
-    case XK_KP_Left: k.key = IKeyPress::kLeft; return k;
+    case XK_KP_Left: return WindowKey::kLeft;
     case XK_Right:
-    case XK_KP_Right: k.key = IKeyPress::kRight; return k;
+    case XK_KP_Right: return WindowKey::kRight;
     case XK_Up:
-    case XK_KP_Up: k.key = IKeyPress::kUp; return k;
+    case XK_KP_Up: return WindowKey::kUp;
     case XK_Down:
-    case XK_KP_Down: k.key = IKeyPress::kDown; return k;
+    case XK_KP_Down: return WindowKey::kDown;
     case XK_Home:
-    case XK_KP_Home: k.key = IKeyPress::kHome; return k;
+    case XK_KP_Home: return WindowKey::kHome;
     case XK_End:
-    case XK_KP_End: k.key = IKeyPress::kEnd; return k;
+    case XK_KP_End: return WindowKey::kEnd;
     case XK_Tab:
-    case XK_ISO_Left_Tab: k.key = IKeyPress::kTab; return k;
+    case XK_ISO_Left_Tab: return WindowKey::kTab;
     }
     if (const unsigned long cp = KeysymCodePoint(ks)) {
-        k.key = IKeyPress::kChar;
-        AppendUtf8(k.utf8, cp);
+        AppendUtf8(text, cp);
+        return WindowKey::kChar;
     }
-    return k;
+    return WindowKey::kNone;
 }
 
 } // namespace
@@ -127,7 +121,7 @@ struct X11Window::Impl {
     // Once the window is gone (its parent destroyed first), the context is made current on this
     // so the graphics context can still free what it made.
     GLXPbuffer pbuffer = 0;
-    std::map<ECursor, Cursor> cursors;
+    std::map<WindowCursor, Cursor> cursors;
     bool swapIntervalSet = false;
 
     ~Impl() {
@@ -215,6 +209,7 @@ std::unique_ptr<X11Window> X11Window::Create(unsigned long parent, int width, in
     KeepLibrariesLoaded({"libGL", "libOpenGL", "libEGL", "libglapi", "libgallium"}, true);
     std::unique_ptr<X11Window> w(new X11Window(std::move(impl)));
     w->mWindow = window;
+    w->mParent = parent;
     w->mWidth = std::max(1, width);
     w->mHeight = std::max(1, height);
     XFlush(dpy);
@@ -254,7 +249,7 @@ void X11Window::Resize(int width, int height) {
     XFlush(mImpl->display);
 }
 
-void X11Window::SetCursor(ECursor cursor) {
+void X11Window::SetCursor(WindowCursor cursor) {
     if (!mAlive) return;
     auto it = mImpl->cursors.find(cursor);
     if (it == mImpl->cursors.end()) it = mImpl->cursors.emplace(cursor, XCreateFontCursor(mImpl->display, FontCursorFor(cursor))).first;
@@ -265,6 +260,16 @@ void X11Window::SetCursor(ECursor cursor) {
 void X11Window::TakeFocus() {
     if (!mAlive) return;
     XSetInputFocus(mImpl->display, mWindow, RevertToParent, CurrentTime);
+    XFlush(mImpl->display);
+}
+
+void X11Window::ReturnFocus() {
+    if (!mAlive) return;
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mImpl->display, &focus, &revert);
+    // The parent lives as long as this window does, so naming it cannot fail.
+    if (focus == mWindow) XSetInputFocus(mImpl->display, Window(mParent), RevertToParent, CurrentTime);
     XFlush(mImpl->display);
 }
 
@@ -325,8 +330,8 @@ void X11Window::ReadEvents(std::vector<WindowEvent>& out) {
                 e.wheel = b.button == Button4 ? 1.f : -1.f;
             } else if (b.button == Button1 || b.button == Button3) {
                 e.kind = ev.type == ButtonPress ? WindowEvent::kMouseDown : WindowEvent::kMouseUp;
-                e.mod.L = b.button == Button1;
-                e.mod.R = b.button == Button3;
+                e.mod.left = b.button == Button1;
+                e.mod.right = b.button == Button3;
             } else {
                 continue; // middle and side buttons do nothing in the editor
             }
@@ -338,8 +343,8 @@ void X11Window::ReadEvents(std::vector<WindowEvent>& out) {
             e.x = float(m.x);
             e.y = float(m.y);
             e.mod = KeyMods(m.state);
-            e.mod.L = m.state & Button1Mask;
-            e.mod.R = m.state & Button3Mask;
+            e.mod.left = m.state & Button1Mask;
+            e.mod.right = m.state & Button3Mask;
             e.timeMs = m.time;
             // Only the latest position of a run of moves matters.
             if (out.size() > first && out.back().kind == WindowEvent::kMouseMove) {
@@ -364,9 +369,10 @@ void X11Window::ReadEvents(std::vector<WindowEvent>& out) {
         }
         case KeyPress:
             e.kind = WindowEvent::kKeyDown;
-            e.key = TranslateKey(ev.xkey);
+            e.key = TranslateKey(ev.xkey, e.text);
+            e.mod = KeyMods(ev.xkey.state);
             e.timeMs = ev.xkey.time;
-            if (e.key.key == IKeyPress::kNone) continue;
+            if (e.key == WindowKey::kNone) continue;
             break;
         case Expose:
             if (ev.xexpose.count > 0) continue;

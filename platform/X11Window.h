@@ -3,14 +3,27 @@
 // WindowEvents and never blocks. UI thread only; no X11 or GLX type leaves this header's class.
 #pragma once
 
-#include "IGraphicsStructs.h"
-
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <vector>
 
 namespace ostravelle::platform {
+
+// Buttons held or pressed and modifier keys, as an event has them.
+struct WindowButtons {
+    bool left = false;
+    bool right = false;
+    bool shift = false;
+    bool ctrl = false;
+    bool alt = false;
+};
+
+// A key that typed something (kChar with its text) or edits text.
+enum class WindowKey { kNone, kChar, kReturn, kEscape, kBackspace, kDelete, kLeft, kRight, kUp, kDown, kHome, kEnd, kTab };
+
+// The pointer shapes the editor shows.
+enum class WindowCursor { kArrow, kIBeam, kHand, kSizeNS, kSizeWE, kSizeNWSE };
 
 struct WindowEvent {
     enum Kind {
@@ -26,10 +39,11 @@ struct WindowEvent {
     };
     Kind kind = kMouseMove;
     float x = 0.f, y = 0.f; // window pixels
-    iplug::igraphics::IMouseMod mod;
+    WindowButtons mod;      // for keys: shift and ctrl
     uint64_t timeMs = 0;    // the X server's event time
     float wheel = 0.f;
-    iplug::igraphics::IKeyPress key;
+    WindowKey key = WindowKey::kNone;
+    std::string text; // UTF-8, for WindowKey::kChar
 };
 
 class X11Window {
@@ -52,9 +66,11 @@ public:
     void Resize(int width, int height);
     int Width() const { return mWidth; }
     int Height() const { return mHeight; }
-    void SetCursor(iplug::igraphics::ECursor cursor);
-    // Asks for the keyboard, so a text entry or menu of the editor gets typed keys.
+    void SetCursor(WindowCursor cursor);
+    // Asks for the keyboard, so a text entry or menu of the editor gets typed keys; ReturnFocus
+    // hands it to the host's window again when this window still has it.
     void TakeFocus();
+    void ReturnFocus();
 
     // Once the window is gone this still succeeds where the driver makes pbuffers, so what was
     // made in the context can be freed; nothing drawn then reaches a screen.
@@ -75,6 +91,7 @@ private:
 
     std::unique_ptr<Impl> mImpl;
     unsigned long mWindow = 0;
+    unsigned long mParent = 0;
     int mWidth = 0, mHeight = 0;
     bool mAlive = true;
 };

@@ -154,6 +154,9 @@ public:
     // Builds the whole editor into a fresh graphics context (defined with the module's editor
     // code; the layout hook and every rebuild call it). UI thread.
     void LayoutUI(iplug::igraphics::IGraphics* ui);
+    // The make-graphics hook: a new graphics context sized from the stored editor size (defined
+    // with the module's editor code). UI thread, when the host opens the editor.
+    iplug::igraphics::IGraphics* MakeGraphicsHook();
     // The status line as the next idle tick would show it; false while the published target is
     // busy (ask again).
     bool GetStatusLineText(std::string& text) const { return MakeStatusText(text); }

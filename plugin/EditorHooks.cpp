@@ -10,6 +10,8 @@
 #include "IGraphics.h"
 #include "PlugEntry.h"
 
+#include <algorithm>
+
 namespace alvemorne::plugin {
 
 namespace {
@@ -87,9 +89,21 @@ void Alvemorne::LayoutUI(IGraphics* ui) {
     mStatusText.clear();
 }
 
-// The bridge the idle work and sizing use, and the message box the flows ask their questions in
-// (no editor: 0, so a question counts as No).
+IGraphics* Alvemorne::MakeGraphicsHook() {
+    // A broken screen scale must not turn the size into nothing or infinity.
+    const float s = mScreenScale > 0.f ? mScreenScale : 1.f;
+    float scale = std::min(float(GetEditorHeight()) / (s * float(kEditorBaseHeight)),
+                           float(GetEditorWidth()) / (s * float(kEditorBaseWidth)));
+    if (!(scale > 0.f)) scale = 1.f;
+    return new IGraphics(*this, kEditorBaseWidth, kEditorBaseHeight, 60, scale);
+}
+
+// The hooks the framework's view opens the editor with, the bridge the idle work and sizing
+// use, and the message box the flows ask their questions in (no editor: 0, so a question counts
+// as No).
 void InstallEditor(Alvemorne& plugin) {
+    plugin.mMakeGraphicsFunc = [&plugin] { return plugin.MakeGraphicsHook(); };
+    plugin.mLayoutFunc = [&plugin](IGraphics* ui) { plugin.LayoutUI(ui); };
     plugin.SetEditorBridge(std::make_unique<GraphicsEditorBridge>(plugin));
     plugin.SetMessageBoxHook([&plugin](const std::string& text, const std::string& caption, int type) {
         EditorBridge* bridge = plugin.GetEditorBridge();

@@ -5,7 +5,8 @@ namespace alvemorne::plugin {
 
 class Alvemorne;
 
-// Connects an instance to the graphics layer: the editor bridge and the message box hook.
+// Connects an instance to the graphics layer: the make-graphics and layout hooks, the editor
+// bridge and the message box hook.
 void InstallEditor(Alvemorne& plugin);
 
 } // namespace alvemorne::plugin

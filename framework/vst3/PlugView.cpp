@@ -160,8 +160,8 @@ bool PlugView::Open(unsigned long parent) {
         Close();
         return false;
     }
-    auto& host = static_cast<ostravelle::platform::X11PlatformHost&>(*this);
-    auto platform = std::make_unique<ostravelle::platform::X11Platform>(std::move(window), host);
+    auto& host = static_cast<igraphics::X11PlatformHost&>(*this);
+    auto platform = std::make_unique<igraphics::X11Platform>(std::move(window), host);
     mPlatform = platform.get();
     mPlatform->Bind(mGraphics.get());
     mGraphics->SetPlatform(std::move(platform));
@@ -182,11 +182,13 @@ bool PlugView::Open(unsigned long parent) {
     if (!mOwner.Idle().HasTimer()) mIdleOnViewLoop = mOwner.Idle().AttachRunLoop(mRunLoop);
 
     mPlug.AttachEditor(MakeEditorLink(*mGraphics));
+    mPlug.SetEditorView(this); // the host's parameter menus belong to this view
     if (mPlug.mLayoutFunc) mPlug.mLayoutFunc(mGraphics.get());
     mPlug.SendCurrentParamValuesFromDelegate();
     mGraphics->SetAllControlsDirty();
     mPlatform->Window().Show();
     mPlug.OnUIOpen();
+    mUIOpen = true;
 
     // The stored size may not fit the drawing exactly; the host learns the real one.
     const int w = mGraphics->WindowWidth(), h = mGraphics->WindowHeight();
@@ -198,7 +200,8 @@ void PlugView::Close() {
     if (mGraphics) {
         // Answers an open box, drops menus and entries, ends gestures, while the host still listens.
         mGraphics->CloseWindow();
-        mPlug.OnUIClose();
+        if (mUIOpen) mPlug.OnUIClose();
+        mUIOpen = false;
     }
     if (mTimer) {
         if (mRunLoop) mRunLoop->unregisterTimer(mTimer);
@@ -207,6 +210,7 @@ void PlugView::Close() {
         mTimer = nullptr;
     }
     if (mGraphics) {
+        mPlug.SetEditorView(nullptr);
         mPlug.DetachEditor();
         // The controls, the platform (its choosers unwatch their pipes) and the window go here.
         mGraphics.reset();

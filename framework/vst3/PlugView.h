@@ -34,7 +34,7 @@ inline constexpr Steinberg::Linux::TimerInterval kDisplayIntervalMs = 16;
 
 class PlugView final : public Steinberg::IPlugView,
                        public Steinberg::IPlugViewContentScaleSupport,
-                       private ostravelle::platform::X11PlatformHost {
+                       private igraphics::X11PlatformHost {
 public:
     // Holds a reference to its owner, so the instance outlives the view.
     explicit PlugView(Component& owner);
@@ -84,10 +84,11 @@ private:
     Steinberg::IPlugFrame* mFrame = nullptr;
     Steinberg::Linux::IRunLoop* mRunLoop = nullptr; // while open
     std::unique_ptr<igraphics::IGraphics> mGraphics;
-    ostravelle::platform::X11Platform* mPlatform = nullptr; // owned by mGraphics
+    igraphics::X11Platform* mPlatform = nullptr; // owned by mGraphics
     std::vector<std::pair<int, FdHandler*>> mFdHandlers;
     TimerHandler* mTimer = nullptr;
     float mContentScale = 1.f;
+    bool mUIOpen = false;         // the plug-in was told OnUIOpen
     bool mIdleOnViewLoop = false; // the idle timer runs on this view's run loop
     bool mSizeSeen = false;       // onSize came during our resize request
     bool mFitDrawingToWindow = false;

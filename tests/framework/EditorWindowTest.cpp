@@ -197,6 +197,28 @@ TEST_F(EditorWindowTest, DraggingTheKnobSendsOneGestureToTheHost) {
         << "the last value sent is the parameter's";
 }
 
+TEST_F(EditorWindowTest, ARightClickOnTheKnobOpensTheHostsMenuForItsParameter) {
+    auto p = MakePlugin();
+    ASSERT_NE(p, nullptr);
+    auto w = Open(*p);
+    ASSERT_NE(w, nullptr);
+    p->Handler().ClearEdits();
+    const auto [cx, cy] = Centre(windowtest::kKnobRect);
+    ::Display* d = Display(*w);
+    test::PointerTo(d, w->PluginWindowId(), cx, cy);
+    w->RunFor(30);
+    test::PressButton(d, 3, true);
+    test::PressButton(d, 3, false);
+    ASSERT_TRUE(w->RunUntil([&] { return !p->Handler().ContextMenus().empty(); }, 5000));
+    const auto menus = p->Handler().ContextMenus();
+    ASSERT_EQ(menus.size(), 1u);
+    EXPECT_EQ(menus[0].id, uint32_t(kGain));
+    EXPECT_EQ(menus[0].x, cx);
+    EXPECT_EQ(menus[0].y, cy);
+    w->RunFor(50);
+    for (const Edit& e : p->Handler().Edits()) EXPECT_NE(e.kind, Edit::kPerform) << "the knob did not move";
+}
+
 TEST_F(EditorWindowTest, AValueTheHostSetsReachesTheOpenEditor) {
     auto p = MakePlugin();
     ASSERT_NE(p, nullptr);
@@ -216,6 +238,35 @@ TEST_F(EditorWindowTest, AValueTheHostSetsReachesTheOpenEditor) {
     w->RunFor(100);
     EXPECT_NE(snapshot(), before);
     EXPECT_TRUE(p->Handler().Edits().empty()) << "a host change is not sent back to the host";
+}
+
+TEST_F(EditorWindowTest, TypingIntoTheEditorsTextEntryTakesTheKeyboardAndGivesItBack) {
+    auto p = MakePlugin();
+    ASSERT_NE(p, nullptr);
+    auto w = Open(*p);
+    ASSERT_NE(w, nullptr);
+    ::Display* d = Display(*w);
+    auto focus = [&] {
+        Window f = 0;
+        int revert = 0;
+        XGetInputFocus(d, &f, &revert);
+        return f;
+    };
+    XSetInputFocus(d, w->WindowId(), RevertToParent, CurrentTime); // the host has the keyboard
+    XSync(d, False);
+    const auto [ex, ey] = Centre(windowtest::kEntryRect);
+    Click(*w, ex, ey);
+    ASSERT_TRUE(w->RunUntil([&] { return focus() == w->PluginWindowId(); }, 5000)) << "the entry takes the keyboard";
+    test::TypeKey(d, XK_h, true);
+    test::TypeKey(d, XK_i);
+    test::TypeKey(d, XK_space);
+    test::TypeKey(d, XK_5);
+    test::TypeKey(d, XK_x);
+    test::TypeKey(d, XK_BackSpace);
+    test::TypeKey(d, XK_Return);
+    ASSERT_TRUE(w->RunUntil([&] { return Report(*p)["entries"] == "1"; }, 5000));
+    EXPECT_EQ(Report(*p)["entered"], "Hi 5");
+    EXPECT_TRUE(w->RunUntil([&] { return focus() == w->WindowId(); }, 5000)) << "and gives it back to the host";
 }
 
 TEST_F(EditorWindowTest, TheHostResizingTheWindowScalesTheDrawingWithinTheLimitsAndAspect) {

@@ -152,8 +152,8 @@ TEST_F(X11WindowTest, PointerInputArrivesInWindowPixelsWithButtonsAndWheel) {
     const WindowEvent down = *Find(WindowEvent::kMouseDown);
     EXPECT_EQ(down.x, 50.f);
     EXPECT_EQ(down.y, 60.f);
-    EXPECT_TRUE(down.mod.L);
-    EXPECT_FALSE(down.mod.R);
+    EXPECT_TRUE(down.mod.left);
+    EXPECT_FALSE(down.mod.right);
     EXPECT_GT(down.timeMs, 0u);
 
     // A drag: many moves with the button held fold into the latest one, and leaving the window
@@ -164,7 +164,7 @@ TEST_F(X11WindowTest, PointerInputArrivesInWindowPixelsWithButtonsAndWheel) {
     ASSERT_TRUE(WaitFor(*win, [&] {
         return !mEvents.empty() && mEvents.back().kind == WindowEvent::kMouseMove && mEvents.back().x == 90.f;
     }));
-    EXPECT_TRUE(mEvents.back().mod.L) << "the button is still held";
+    EXPECT_TRUE(mEvents.back().mod.left) << "the button is still held";
     EXPECT_EQ(Find(WindowEvent::kMouseLeave), nullptr) << "a drag does not leave";
     int moves = 0;
     for (const WindowEvent& e : mEvents) moves += e.kind == WindowEvent::kMouseMove;
@@ -172,14 +172,14 @@ TEST_F(X11WindowTest, PointerInputArrivesInWindowPixelsWithButtonsAndWheel) {
 
     Button(1, false);
     ASSERT_TRUE(WaitForKind(*win, WindowEvent::kMouseUp));
-    EXPECT_TRUE(Find(WindowEvent::kMouseUp)->mod.L);
+    EXPECT_TRUE(Find(WindowEvent::kMouseUp)->mod.left);
     mEvents.clear();
 
     Button(3, true);
     Button(3, false);
     ASSERT_TRUE(WaitForKind(*win, WindowEvent::kMouseUp));
-    EXPECT_TRUE(Find(WindowEvent::kMouseDown)->mod.R);
-    EXPECT_FALSE(Find(WindowEvent::kMouseDown)->mod.L);
+    EXPECT_TRUE(Find(WindowEvent::kMouseDown)->mod.right);
+    EXPECT_FALSE(Find(WindowEvent::kMouseDown)->mod.left);
     mEvents.clear();
 
     Button(2, true); // the middle button does nothing in the editor
@@ -222,19 +222,31 @@ TEST_F(X11WindowTest, KeysTypedWhileItHasTheFocus) {
         for (const WindowEvent& e : mEvents) keys += e.kind == WindowEvent::kKeyDown;
         return keys >= 6;
     }));
-    std::vector<std::pair<int, std::string>> keys;
-    for (const WindowEvent& e : mEvents)
-        if (e.kind == WindowEvent::kKeyDown) keys.emplace_back(e.key.key, e.key.utf8);
-    using K = iplug::igraphics::IKeyPress;
-    const std::vector<std::pair<int, std::string>> expected{
+    std::vector<std::pair<WindowKey, std::string>> keys;
+    std::vector<bool> shifted;
+    for (const WindowEvent& e : mEvents) {
+        if (e.kind != WindowEvent::kKeyDown) continue;
+        keys.emplace_back(e.key, e.text);
+        shifted.push_back(e.mod.shift);
+    }
+    using K = WindowKey;
+    const std::vector<std::pair<WindowKey, std::string>> expected{
         {K::kChar, "a"}, {K::kChar, "A"}, {K::kReturn, ""}, {K::kEscape, ""}, {K::kBackspace, ""}, {K::kLeft, ""}};
     EXPECT_EQ(keys, expected);
+    EXPECT_EQ(shifted, (std::vector<bool>{false, true, false, false, false, false}));
+
+    win->ReturnFocus();
+    win->Sync();
+    Window focus = 0;
+    int revert = 0;
+    XGetInputFocus(mHost, &focus, &revert);
+    EXPECT_EQ(focus, mParent) << "the keyboard goes back to the host's window";
 }
 
 TEST_F(X11WindowTest, TheHostDestroyingItsWindowFirstEndsTheChildWithoutAnError) {
     auto win = Make();
     ASSERT_NE(win, nullptr);
-    win->SetCursor(iplug::igraphics::ECursor::SIZENWSE);
+    win->SetCursor(WindowCursor::kSizeNWSE);
     win->Sync(); // a host destroys its window only after the plug-in is done with it
     XDestroyWindow(mHost, mParent);
     XSync(mHost, False);
@@ -244,7 +256,7 @@ TEST_F(X11WindowTest, TheHostDestroyingItsWindowFirstEndsTheChildWithoutAnError)
     win->MakeCurrent(); // only for freeing what the context holds; nothing reaches the screen
     win->SwapBuffers();
     win->Resize(10, 10);
-    win->SetCursor(iplug::igraphics::ECursor::ARROW);
+    win->SetCursor(WindowCursor::kArrow);
     win.reset();
 }
 

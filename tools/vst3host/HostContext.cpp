@@ -215,7 +215,56 @@ tresult PLUGIN_API ComponentHandler::restartComponent(int32 flags) {
     return kResultOk;
 }
 
+// A context menu without items of its own; popping it up records the request.
+class ComponentHandler::Menu final : public Vst::IContextMenu {
+public:
+    Menu(ComponentHandler& owner, uint32_t id) : mOwner(owner), mId(id) {}
+    int32 PLUGIN_API getItemCount() override { return 0; }
+    tresult PLUGIN_API getItem(int32, Item&, Vst::IContextMenuTarget**) override { return kResultFalse; }
+    tresult PLUGIN_API addItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult PLUGIN_API removeItem(const Item&, Vst::IContextMenuTarget*) override { return kResultOk; }
+    tresult PLUGIN_API popup(UCoord x, UCoord y) override {
+        std::lock_guard<std::mutex> guard(mOwner.mLock);
+        mOwner.mMenus.push_back({mId, x, y});
+        return kResultOk;
+    }
+    tresult PLUGIN_API queryInterface(const TUID iid, void** obj) override {
+        if (Is(iid, FUnknown::iid) || Is(iid, Vst::IContextMenu::iid)) {
+            addRef();
+            *obj = static_cast<Vst::IContextMenu*>(this);
+            return kResultOk;
+        }
+        *obj = nullptr;
+        return kNoInterface;
+    }
+    uint32 PLUGIN_API addRef() override { return ++mRefs; }
+    uint32 PLUGIN_API release() override {
+        const uint32 left = --mRefs;
+        if (left == 0) delete this;
+        return left;
+    }
+
+private:
+    ComponentHandler& mOwner;
+    uint32_t mId;
+    uint32 mRefs = 1;
+};
+
+Vst::IContextMenu* PLUGIN_API ComponentHandler::createContextMenu(IPlugView* plugView, const Vst::ParamID* paramID) {
+    if (!plugView) return nullptr;
+    return new Menu(*this, paramID ? *paramID : 0);
+}
+
+std::vector<ContextMenuRequest> ComponentHandler::ContextMenus() const {
+    std::lock_guard<std::mutex> guard(mLock);
+    return mMenus;
+}
+
 tresult PLUGIN_API ComponentHandler::queryInterface(const TUID iid, void** obj) {
+    if (Is(iid, Vst::IComponentHandler3::iid)) {
+        *obj = static_cast<Vst::IComponentHandler3*>(this);
+        return kResultOk;
+    }
     return Answer<Vst::IComponentHandler>(this, iid, obj);
 }
 

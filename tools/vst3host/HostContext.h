@@ -7,6 +7,7 @@
 #include "pluginterfaces/vst/ivsteditcontroller.h"
 #include "pluginterfaces/vst/ivsthostapplication.h"
 #include "pluginterfaces/vst/ivstattributes.h"
+#include "pluginterfaces/vst/ivstcontextmenu.h"
 
 #include <cstdint>
 #include <functional>
@@ -110,24 +111,37 @@ struct Edit {
     int32_t flags = 0; // restartComponent flags
 };
 
-class ComponentHandler final : public Steinberg::Vst::IComponentHandler {
+// A host context menu the plug-in opened for a parameter, at a point of its view.
+struct ContextMenuRequest {
+    uint32_t id = 0;
+    int32_t x = 0, y = 0;
+};
+
+// Records the plug-in's edits, and offers the host's parameter context menus (IComponentHandler3)
+// as hosts do: a menu popped up is recorded, and nothing is chosen from it.
+class ComponentHandler final : public Steinberg::Vst::IComponentHandler, public Steinberg::Vst::IComponentHandler3 {
 public:
     std::vector<Edit> Edits() const;
     void ClearEdits();
+    std::vector<ContextMenuRequest> ContextMenus() const;
 
     Steinberg::tresult PLUGIN_API beginEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API performEdit(Steinberg::Vst::ParamID id, Steinberg::Vst::ParamValue value) override;
     Steinberg::tresult PLUGIN_API endEdit(Steinberg::Vst::ParamID id) override;
     Steinberg::tresult PLUGIN_API restartComponent(Steinberg::int32 flags) override;
+    Steinberg::Vst::IContextMenu* PLUGIN_API createContextMenu(Steinberg::IPlugView* plugView,
+                                                               const Steinberg::Vst::ParamID* paramID) override;
 
     Steinberg::tresult PLUGIN_API queryInterface(const Steinberg::TUID iid, void** obj) override;
     Steinberg::uint32 PLUGIN_API addRef() override { return 1; }
     Steinberg::uint32 PLUGIN_API release() override { return 1; }
 
 private:
+    class Menu;
     void Record(Edit e);
     mutable std::mutex mLock; // edits may come from any thread the plug-in calls from
     std::vector<Edit> mEdits;
+    std::vector<ContextMenuRequest> mMenus;
 };
 
 // Integers, floats, strings and binary values by key; a host-owned object handed to the plug-in.

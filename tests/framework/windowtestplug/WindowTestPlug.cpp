@@ -1,6 +1,6 @@
 // A small plug-in with an editor, built as a real bundle with the framework's view: a 400 x 300
 // editor (resizable from 300 x 225 to 800 x 600 at 4:3) holding a knob on Gain and three
-// buttons: choose a file, open a web page, scale the window to 1.5. Its sizing hooks do what the
+// buttons: choose a file, open a web page, scale the window to 1.5, and a text field. Its sizing hooks do what the
 // product's do. A tool message reports what the editor saw, so a test reads it through the host.
 #include "WindowTestPlug.h"
 
@@ -33,6 +33,21 @@ public:
 private:
     IColor mColour;
     std::function<void()> mOnPress;
+};
+
+// A field that opens the editor's text entry when pressed and hands the committed text on.
+class EntryField final : public IControl {
+public:
+    EntryField(const IRECT& r, std::function<void(const std::string&)> onCommit)
+        : IControl(r), mOnCommit(std::move(onCommit)) {}
+    void Draw(IGraphics& g) override { g.FillRect(IColor{255, 200, 200, 60}, mRECT); }
+    void OnMouseDown(float, float, const IMouseMod&) override { GetUI()->CreateTextEntry(*this, IText(), mRECT, ""); }
+    void OnTextEntryCompletion(const char* str, int) override {
+        if (mOnCommit) mOnCommit(str ? str : "");
+    }
+
+private:
+    std::function<void(const std::string&)> mOnCommit;
 };
 
 class WindowTestPlug final : public iplug::IPlugVST3 {
@@ -99,7 +114,9 @@ public:
             << "chosen=" << mChosen << "\n"
             << "choices=" << mChoices << "\n"
             << "urlOpened=" << mUrlOpened << "\n"
-            << "svg=" << mSvgLoaded << "\n";
+            << "svg=" << mSvgLoaded << "\n"
+            << "entered=" << mEntered << "\n"
+            << "entries=" << mEntries << "\n";
         const std::string text = out.str();
         reply.assign(text.begin(), text.end());
         return true;
@@ -129,10 +146,15 @@ private:
                                          [this, &g] { mUrlOpened = g.OpenURL(kUrl) ? 1 : 0; }));
         g.AttachControl(new ActionButton(kScaleRect, IColor{255, 60, 60, 200},
                                          [&g] { g.Resize(kBaseWidth, kBaseHeight, 1.5f, true); }));
+        g.AttachControl(new EntryField(kEntryRect, [this](const std::string& text) {
+            mEntered = text;
+            ++mEntries;
+        }));
     }
 
     int mOpens = 0, mCloses = 0, mLayouts = 0, mIdleTicks = 0, mChoices = 0, mUrlOpened = -1, mSvgLoaded = -1;
-    std::string mChosen;
+    std::string mChosen, mEntered;
+    int mEntries = 0;
 };
 
 } // namespace

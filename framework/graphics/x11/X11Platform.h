@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-namespace ostravelle::platform {
+namespace iplug::igraphics {
 
 // What the platform needs from the view that made it.
 class X11PlatformHost {
@@ -27,15 +27,15 @@ public:
     virtual void UnwatchFd(int fd) = 0;
 };
 
-class X11Platform final : public iplug::igraphics::IGraphicsPlatform {
+class X11Platform final : public IGraphicsPlatform {
 public:
-    X11Platform(std::unique_ptr<X11Window> window, X11PlatformHost& host);
+    X11Platform(std::unique_ptr<ostravelle::platform::X11Window> window, X11PlatformHost& host);
     // Choosers still open are stopped; their completions never run.
     ~X11Platform() override;
 
     // The graphics context the window's events go to; it owns this platform.
-    void Bind(iplug::igraphics::IGraphics* graphics) { mGraphics = graphics; }
-    X11Window& Window() { return *mWindow; }
+    void Bind(IGraphics* graphics) { mGraphics = graphics; }
+    ostravelle::platform::X11Window& Window() { return *mWindow; }
 
     // The host's run loop saw fd readable: the X connection or a chooser's pipe.
     void OnFdReadable(int fd);
@@ -50,7 +50,7 @@ public:
     void* GetGLProcAddress(const char* name) override;
     void Present() override;
     void ResizeSurface(int widthPx, int heightPx, bool askHost) override;
-    void SetCursor(iplug::igraphics::ECursor cursor) override;
+    void SetCursor(ECursor cursor) override;
     bool RunModalLoop(const std::function<bool()>& done) override;
     bool PromptForFile(bool save, const std::string& extensions,
                        std::function<void(const std::string&)> completion) override;
@@ -59,25 +59,27 @@ public:
 
 private:
     struct Pending {
-        std::unique_ptr<FileChooser> chooser;
+        std::unique_ptr<ostravelle::platform::FileChooser> chooser;
         std::function<void(const std::string&)> completion;
     };
 
-    void Dispatch(const WindowEvent& e);
+    void Dispatch(const ostravelle::platform::WindowEvent& e);
     // Choosers whose answer is known get their completion called.
     void FinishChoosers();
     // The X server's event time on the steady clock NowMs uses.
     uint64_t SteadyTime(uint64_t serverMs);
-    void FocusForKeys();
+    // Takes the keyboard while a text entry, menu or box is open, and gives it back after.
+    void UpdateFocus();
 
-    std::unique_ptr<X11Window> mWindow;
+    std::unique_ptr<ostravelle::platform::X11Window> mWindow;
     X11PlatformHost& mHost;
-    iplug::igraphics::IGraphics* mGraphics = nullptr;
+    IGraphics* mGraphics = nullptr;
     std::vector<Pending> mChoosers;
+    bool mHoldsFocus = false;
     int mDrawnWidth = 0, mDrawnHeight = 0; // the window's size at the last forced frames
     int mFramesToDraw = 0;
     int64_t mServerToSteady = 0;
     bool mHaveTimeOffset = false;
 };
 
-} // namespace ostravelle::platform
+} // namespace iplug::igraphics

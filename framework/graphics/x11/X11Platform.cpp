@@ -8,7 +8,9 @@
 #include <chrono>
 #include <cstdlib>
 
-namespace ostravelle::platform {
+namespace iplug::igraphics {
+
+using namespace ostravelle::platform;
 
 namespace {
 
@@ -18,10 +20,36 @@ constexpr int kModalWaitMs = 16;
 // of X time) are lined up again.
 constexpr int64_t kClockSlackMs = 60000;
 
+// Whole frames drawn after the window's size changed: the GL driver may take a frame to follow.
 constexpr int kFramesAfterResize = 2;
 
 constexpr const char* kNoChooserText =
     "No file chooser was found on this computer. Install zenity or kdialog to choose files.";
+
+IKeyPress KeyPressOf(const WindowEvent& e) {
+    IKeyPress k;
+    k.shift = e.mod.shift;
+    k.ctrl = e.mod.ctrl;
+    switch (e.key) {
+    case WindowKey::kNone: k.key = IKeyPress::kNone; break;
+    case WindowKey::kChar:
+        k.key = IKeyPress::kChar;
+        k.utf8 = e.text;
+        break;
+    case WindowKey::kReturn: k.key = IKeyPress::kReturn; break;
+    case WindowKey::kEscape: k.key = IKeyPress::kEscape; break;
+    case WindowKey::kBackspace: k.key = IKeyPress::kBackspace; break;
+    case WindowKey::kDelete: k.key = IKeyPress::kDelete; break;
+    case WindowKey::kLeft: k.key = IKeyPress::kLeft; break;
+    case WindowKey::kRight: k.key = IKeyPress::kRight; break;
+    case WindowKey::kUp: k.key = IKeyPress::kUp; break;
+    case WindowKey::kDown: k.key = IKeyPress::kDown; break;
+    case WindowKey::kHome: k.key = IKeyPress::kHome; break;
+    case WindowKey::kEnd: k.key = IKeyPress::kEnd; break;
+    case WindowKey::kTab: k.key = IKeyPress::kTab; break;
+    }
+    return k;
+}
 
 } // namespace
 
@@ -66,32 +94,51 @@ void X11Platform::ResizeSurface(int widthPx, int heightPx, bool askHost) {
         mWindow->Resize(widthPx, heightPx);
 }
 
-void X11Platform::SetCursor(iplug::igraphics::ECursor cursor) { mWindow->SetCursor(cursor); }
+void X11Platform::SetCursor(ECursor cursor) {
+    switch (cursor) {
+    case ECursor::ARROW: mWindow->SetCursor(WindowCursor::kArrow); return;
+    case ECursor::IBEAM: mWindow->SetCursor(WindowCursor::kIBeam); return;
+    case ECursor::HAND: mWindow->SetCursor(WindowCursor::kHand); return;
+    case ECursor::SIZENS: mWindow->SetCursor(WindowCursor::kSizeNS); return;
+    case ECursor::SIZEWE: mWindow->SetCursor(WindowCursor::kSizeWE); return;
+    case ECursor::SIZENWSE: mWindow->SetCursor(WindowCursor::kSizeNWSE); return;
+    }
+}
 
-void X11Platform::FocusForKeys() {
-    // Typed keys reach the window only while it has the focus; ask for it only when something
+void X11Platform::UpdateFocus() {
+    // Typed keys reach the window only while it has the focus; it holds it only while something
     // of the editor's own takes keys, so the host keeps its shortcuts otherwise.
-    if (mGraphics && (mGraphics->GetControlInTextEntry() || mGraphics->IsPopupMenuOpen() || mGraphics->IsModal()))
+    const bool wantKeys =
+        mGraphics && (mGraphics->GetControlInTextEntry() || mGraphics->IsPopupMenuOpen() || mGraphics->IsModal());
+    if (wantKeys == mHoldsFocus) return;
+    mHoldsFocus = wantKeys;
+    if (wantKeys)
         mWindow->TakeFocus();
+    else
+        mWindow->ReturnFocus();
 }
 
 void X11Platform::Dispatch(const WindowEvent& e) {
     if (!mGraphics) return;
     using K = WindowEvent;
+    const IMouseMod mod(e.mod.left, e.mod.right, e.mod.shift, e.mod.ctrl, e.mod.alt);
     switch (e.kind) {
     case K::kMouseDown:
-        mGraphics->OnMouseDown(e.x, e.y, e.mod, SteadyTime(e.timeMs));
-        FocusForKeys();
+        mGraphics->OnMouseDown(e.x, e.y, mod, SteadyTime(e.timeMs));
+        UpdateFocus();
         break;
     case K::kMouseUp:
-        mGraphics->OnMouseUp(e.x, e.y, e.mod);
-        FocusForKeys();
+        mGraphics->OnMouseUp(e.x, e.y, mod);
+        UpdateFocus();
         break;
-    case K::kMouseMove: mGraphics->OnMouseMove(e.x, e.y, e.mod); break;
-    case K::kWheel: mGraphics->OnMouseWheel(e.x, e.y, e.mod, e.wheel); break;
+    case K::kMouseMove: mGraphics->OnMouseMove(e.x, e.y, mod); break;
+    case K::kWheel: mGraphics->OnMouseWheel(e.x, e.y, mod, e.wheel); break;
     case K::kMouseLeave: mGraphics->OnMouseLeave(); break;
     case K::kCaptureLost: mGraphics->OnMouseCaptureLost(); break;
-    case K::kKeyDown: mGraphics->OnKeyDown(e.key); break;
+    case K::kKeyDown:
+        mGraphics->OnKeyDown(KeyPressOf(e));
+        UpdateFocus();
+        break;
     case K::kExpose:
         if (mWindow->Alive()) mGraphics->DrawFrame();
         break;
@@ -143,6 +190,7 @@ void X11Platform::OnDisplayTick() {
     Pump();
     FinishChoosers();
     ReapChildren();
+    UpdateFocus(); // a box the idle work asked may have closed since the last event
     if (mGraphics && mWindow->Alive()) {
         // The GL driver may take a frame to follow a new window size, so a resized window gets
         // whole frames until the drawing has surely caught up.
@@ -162,7 +210,7 @@ void X11Platform::OnDisplayTick() {
 }
 
 bool X11Platform::RunModalLoop(const std::function<bool()>& done) {
-    FocusForKeys(); // Enter and Escape answer the box
+    UpdateFocus(); // Enter and Escape answer the box
     while (!done()) {
         if (!mWindow->Alive()) return false;
         pollfd p{mWindow->ConnectionFd(), POLLIN, 0};
@@ -181,7 +229,7 @@ bool X11Platform::PromptForFile(bool save, const std::string& extensions,
     std::unique_ptr<FileChooser> chooser = FileChooser::Start(save, extensions);
     if (!chooser) {
         if (mGraphics)
-            mGraphics->ShowMessageBox(kNoChooserText, save ? "Save file" : "Open file", iplug::igraphics::kMessageBoxOk);
+            mGraphics->ShowMessageBox(kNoChooserText, save ? "Save file" : "Open file", kMessageBoxOk);
         return false;
     }
     const int fd = chooser->Fd();
@@ -192,4 +240,4 @@ bool X11Platform::PromptForFile(bool save, const std::string& extensions,
 
 bool X11Platform::OpenURL(const std::string& url) { return OpenWithDesktop(url); }
 
-} // namespace ostravelle::platform
+} // namespace iplug::igraphics
