@@ -1,19 +1,22 @@
 // The editor's layout, step by step in attach order (the drawing order; hit tests go the other
-// way). The tone display, preset bar and learn pill are placeholders until their controls exist.
+// way). The tone display is a placeholder until its control exists.
 #include "EditorLayout.h"
 
 #include "BandStripControl.h"
+#include "BarCallbacks.h"
 #include "CornerScaleControl.h"
 #include "IControls.h"
 #include "KebabMenuControl.h"
+#include "LearnPillControl.h"
 #include "LevelMeterControl.h"
 #include "Parameters.h"
 #include "PillToggleControl.h"
+#include "PresetBarControl.h"
 #include "RightClickable.h"
 #include "RingKnobControl.h"
 #include "ThresholdHandle.h"
-#include "UpdatePillControl.h"
 #include "UpdateCheck.h"
+#include "UpdatePillControl.h"
 #include "ValueCaptionControl.h"
 
 #include <string>
@@ -151,8 +154,15 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
     const std::string version = model.GetVersionText();
     auto* kebab = new KebabMenuControl(IRECT(), std::move(menu), version.c_str());
     g.AttachControl(kebab);
-    g.AttachControl(new PlaceholderControl(IRECT(0, 0, 720, 32), "preset bar"), kCtrlTagPresetBar);
-    g.AttachControl(new PlaceholderControl(IRECT(470, 49, 582, 79), "learn"));
+    ostravelle::controls::PresetBarControl::Style barStyle; // its defaults are the layout's values
+    barStyle.mTextStyle = s.presetBar;
+    // The kebab button opens the kebab menu at the button.
+    auto openKebab = [kebab](const IRECT& anchor) { kebab->ShowMenu(anchor); };
+    g.AttachControl(new ostravelle::controls::PresetBarControl(IRECT(0, 0, 720, 32), std::move(barStyle),
+                                                               editor::MakePresetBarCallbacks(model), openKebab),
+                    kCtrlTagPresetBar);
+    g.AttachControl(
+        new LearnPillControl(IRECT(470, 49, 582, 79), s.pill, s.learnEntry, accent, editor::MakeLearnPillCallbacks(model)));
     g.AttachControl(
         new PillToggleControl(IRECT(592, 49, 696, 79), kParamBypass, "ACTIVE", "BYPASSED", s.pill, 1.f, accent, true));
     g.AttachControl(updatePill);

@@ -49,15 +49,16 @@ void Alvemorne::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize
 
 void Alvemorne::OnIdle() {
     TransmitMeters();
-    // A question of a flow is open (its nested loop may tick the host's timers): nothing that
-    // could start another flow or rebuild the editor under it runs until it is answered.
-    if (EditorModal()) return;
     float scale = 1.0f;
     if (EditorPlatformScale(scale)) mScreenScale = scale;
     FollowHostColour();
-    RebuildEditorOnRequest();
+    // While a message box is open its flow is still running (the box's nested loop may tick the
+    // host's timers): no other flow may start and the controls may not be made again under it.
+    // Both wait for the box to close; meters, title, the modified mark and the status line go on.
+    const bool modal = EditorModal();
+    if (!modal) RebuildEditorOnRequest();
     UpdateTitle();
-    RunQueuedSaves();
+    if (!modal) RunQueuedSaves();
     if (mInputLearnDone.Take()) {
         std::lock_guard lock(mStateMutex);
         mTargetSource.clear(); // learned from the input: no file or preset to name

@@ -128,7 +128,7 @@ void Alvemorne::DeleteUserPresetNamed(const std::string& name, std::size_t occur
 void Alvemorne::RequestPresetSave(const std::string& name) {
     RunFlow(kSavePresetFlow, [&] {
         // Trimmed first: " Warm " saves as Warm, so it must meet Warm's question too.
-        const std::string trimmed = offline::TrimBlanks(name);
+        const std::string trimmed = offline::SaveName(name);
         if (trimmed.empty()) return;
         bool ownUserPreset = false;
         {
@@ -150,7 +150,7 @@ void Alvemorne::SavePreset(const std::string& name, bool askReplace) {
 }
 
 void Alvemorne::SavePresetImpl(const std::string& name, bool askReplace) {
-    const std::string trimmed = offline::TrimBlanks(name);
+    const std::string trimmed = offline::SaveName(name);
     if (trimmed.empty()) return;
     const std::filesystem::path folder = offline::PresetFolder();
     if (folder.empty()) {

@@ -63,7 +63,7 @@ void Alvemorne::SaveTarget(const std::string& name) {
 }
 
 void Alvemorne::SaveTargetImpl(const std::string& name) {
-    const std::string trimmed = offline::TrimBlanks(name);
+    const std::string trimmed = offline::SaveName(name);
     if (trimmed.empty()) return;
     CurveSnapshot::Curves published;
     if (!mPublishedTarget.Read(published, kPublishedTargetTries) || !published.present) {

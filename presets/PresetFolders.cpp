@@ -91,6 +91,10 @@ std::string TrimBlanks(std::string_view name) {
     return std::string(name.substr(first, last - first + 1));
 }
 
+std::string SaveName(std::string_view typed) {
+    return TrimBlanks(ostravelle::util::ToOneLine(std::string(typed)));
+}
+
 std::vector<SavedPreset> ScanPresetFolder(const PresetFormat& format, const fs::path& folder) {
     std::vector<SavedPreset> presets;
     if (folder.empty()) return presets;

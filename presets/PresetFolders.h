@@ -46,8 +46,14 @@ SaveDestination PresetSaveDestination(const PresetFormat& format, const std::fil
 // TargetFilePath with what is there.
 SaveDestination TargetSaveDestination(const std::filesystem::path& folder, std::string_view name);
 
-// name without the spaces and tabs at either end: the name a save uses.
+// name without the spaces and tabs at either end.
 std::string TrimBlanks(std::string_view name);
+
+// The name a save of a typed name uses: one line (a line break becomes a space, as the file
+// holds it), then without the spaces and tabs at either end. A name and its one-lined form are
+// then one preset or target with one file, and the current preset's name is the one its file
+// gives back.
+std::string SaveName(std::string_view typed);
 
 // Every readable preset (target) file directly in folder with the format's extension (exactly,
 // case included), sorted by RecordsBefore. Unreadable files are left out; a missing or empty

@@ -141,20 +141,24 @@ TEST_F(PresetFlows, SavingUnderTheCurrentUserPresetsNameOverwritesWithoutAQuesti
     EXPECT_EQ(Param(kParamAmount), 77);
 }
 
-TEST_F(PresetFlows, SavingANameWithALineBreakAgainWritesTheSameFile) {
+TEST_F(PresetFlows, ANameWithALineBreakIsSavedAndKnownOneLined) {
     UseEditor(Editor::AnswersYes);
-    for (int i = 0; i < 3; ++i) {
+    const char* const typed[] = {"Two\nlines", "Two lines", " Two\nlines\n", "Other", "Two\nlines"};
+    for (int i = 0; i < 5; ++i) {
         SetParam(kParamAmount, 10 + i);
-        mPlug->RequestPresetSave("Two\nlines");
+        mPlug->RequestPresetSave(typed[i]);
         Tick();
     }
+    EXPECT_EQ(mPlug->GetCurrentPresetName(), "Two lines") << "the name its file gives back";
     std::vector<std::string> files;
     for (const auto& entry : fs::directory_iterator(PresetsDir())) files.push_back(entry.path().filename().string());
     std::sort(files.begin(), files.end());
-    EXPECT_EQ(files, std::vector<std::string>{"Two-lines.mwpreset"})
-        << "the file holds the name one-lined, and that is the name it is known by";
+    EXPECT_EQ(files, (std::vector<std::string>{"Other.mwpreset", "Two lines.mwpreset"}))
+        << "one file for the name as typed and as the file holds it";
+    ASSERT_EQ(mShown.size(), 1u) << "only the save made while Other was current asks";
+    EXPECT_EQ(mShown[0].text, "A preset named \"Two lines\" already exists. Replace it?");
     mPlug->LoadUserPresetNamed("Two lines");
-    EXPECT_EQ(Param(kParamAmount), 12);
+    EXPECT_NEAR(Param(kParamAmount), 14, 1e-9);
 }
 
 struct ReplaceCase {

@@ -118,6 +118,21 @@ TEST_F(TargetFlows, ABlankNameSavesNothingAndShowsNothing) {
     EXPECT_TRUE(mShown.empty());
 }
 
+TEST_F(TargetFlows, ANameWithALineBreakIsSavedOneLinedInTheFileOfThatName) {
+    UseEditor(Editor::AnswersYes);
+    mPlug->LoadTarget(Factory("Male speech"));
+    RunBlock();
+    Save("Two\nlines");
+    EXPECT_TRUE(mShown.empty());
+    EXPECT_EQ(ReadTarget(TargetsDir() / "Two lines.mwtarget").mName, "Two lines");
+    Save("Two lines");
+    ASSERT_EQ(mShown.size(), 1u) << "the same target: the replace question";
+    EXPECT_EQ(mShown[0].text, "A target named \"Two lines\" already exists. Replace it?");
+    std::vector<std::string> files;
+    for (const auto& entry : fs::directory_iterator(TargetsDir())) files.push_back(entry.path().filename().string());
+    EXPECT_EQ(files, std::vector<std::string>{"Two lines.mwtarget"});
+}
+
 struct AnswerCase {
     const char* what;
     Editor editor;

@@ -59,8 +59,10 @@ bool RecordingDelegate::PopupHostContextMenuForParam(int paramIdx, int, int) {
 
 // ===================== Harness =====================
 
-EditorHarness::EditorHarness(float scale, int baseW, int baseH) {
-    mUI = std::make_unique<IGraphics>(mDelegate, baseW, baseH, 60, scale);
+EditorHarness::EditorHarness(float scale, int baseW, int baseH) : EditorHarness(mDelegate, scale, baseW, baseH) {}
+
+EditorHarness::EditorHarness(iplug::IEditorDelegate& delegate, float scale, int baseW, int baseH) {
+    mUI = std::make_unique<IGraphics>(delegate, baseW, baseH, 60, scale);
     auto platform = std::make_unique<OffscreenPlatform>(mUI->WindowWidth(), mUI->WindowHeight());
     mPlatform = platform.get();
     mUI->SetPlatform(std::move(platform));
@@ -160,7 +162,7 @@ void EditorHarness::AnswerNextMessageBoxWithKey(IKeyPress::EKey key) {
 }
 
 void EditorHarness::SetParamFromHost(int paramIdx, double plainValue) {
-    iplug::IParam* p = mDelegate.GetParam(paramIdx);
+    iplug::IParam* p = mUI->GetDelegate().GetParam(paramIdx);
     if (!p) return;
     p->Set(plainValue);
     mUI->SetParameterValueFromDelegate(paramIdx, p->GetNormalized());

@@ -60,6 +60,9 @@ class EditorHarness {
 public:
     // The editor's base size at a draw scale, on a fresh offscreen surface.
     explicit EditorHarness(float scale = 1.f, int baseW = 720, int baseH = 532);
+    // The same for a delegate of the test's own (the real plug-in), which must outlive the
+    // harness; Delegate() then records nothing.
+    explicit EditorHarness(iplug::IEditorDelegate& delegate, float scale = 1.f, int baseW = 720, int baseH = 532);
     ~EditorHarness();
 
     iplug::igraphics::IGraphics& UI() { return *mUI; }
