@@ -1,6 +1,7 @@
 // The controls drawn on the offscreen surface at the window scales: each where the layout puts
 // it, in its colours, with its texts.
 #include "ControlsTestKit.h"
+#include "KebabMenuControl.h"
 
 #include "Parameters.h"
 
@@ -55,6 +56,32 @@ TEST(ControlsDrawing, EveryControlAtEveryScale) {
         const float cy = b.strip->TrackCentreY();
         EXPECT_TRUE(IsAccentish(h.Probe(b.strip->TrackRight() - 4, cy)));
         EXPECT_FALSE(IsAccentish(h.Probe(b.strip->TrackLeft() + 2, cy)));
+    }
+}
+
+TEST(ControlsDrawing, TheSlopeAndKebabMenusAtEveryScale) {
+    for (float scale : {0.75f, 1.f, 1.5f, 2.f}) {
+        SCOPED_TRACE(scale);
+        EditorHarness h(scale);
+        h.LoadFonts();
+        ControlBoard b(h);
+        auto* kebab = new KebabMenuControl(IRECT(), {}, "0.9.22");
+        h.UI().AttachControl(kebab);
+        h.Click(kHPPillRect.MW(), kHPPillRect.MH(), IMouseMod(false, true));
+        ASSERT_TRUE(h.UI().IsPopupMenuOpen());
+        h.Draw();
+        MaybeSave(h, "slope_menu_" + std::to_string(int(scale * 100)));
+        for (int i = 0; i < 6; ++i) EXPECT_GT(CountPixels(h, h.UI().GetPopupMenuItemRect(0, i), IsBright), 10) << i;
+        h.Key(IKeyPress::kEscape);
+        kebab->ShowMenu(IRECT(688, 0, 720, 32));
+        h.Draw();
+        MaybeSave(h, "kebab_menu_" + std::to_string(int(scale * 100)));
+        const IRECT last = h.UI().GetPopupMenuItemRect(0, 15);
+        EXPECT_FALSE(last.Empty());
+        EXPECT_LE(last.B, 532.f);
+        EXPECT_GT(CountPixels(h, h.UI().GetPopupMenuItemRect(0, 0), IsBright), 10);
+        EXPECT_GT(CountPixels(h, last, IsLight), 10); // the greyed version is still legible
+        h.Key(IKeyPress::kEscape);
     }
 }
 
