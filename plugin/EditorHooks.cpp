@@ -4,6 +4,7 @@
 #include "EditorHooks.h"
 
 #include "Alvemorne.h"
+#include "DrawingLibraries.h"
 #include "EditorLayout.h"
 #include "EditorScreenshot.h"
 #include "IControls.h"
@@ -17,6 +18,9 @@ namespace alvemorne::plugin {
 namespace {
 
 using namespace iplug::igraphics;
+
+// As the module loads: the drawing libraries it brought stay when it goes.
+[[maybe_unused]] const bool kDrawingLibrariesKept = (KeepDrawingLibrariesLoaded(), true);
 
 class GraphicsEditorBridge final : public EditorBridge {
 public:

@@ -16,6 +16,7 @@
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <vector>
 
 using namespace iplug::igraphics;
 using namespace alvemorne::plugin;
@@ -34,13 +35,12 @@ struct LayoutFixture {
         ui->SetPlatform(std::move(p));
         plugin->LayoutUI(ui.get());
         ui->DrawFrame();
+        pixels = surface->ReadPixels(width, height);
     }
     // The pixel under a base-unit position.
     std::array<int, 3> Probe(float x, float y) const {
-        int w = 0, h = 0;
-        const auto px = surface->ReadPixels(w, h);
         const int ix = int(std::floor(x * ui->GetDrawScale())), iy = int(std::floor(y * ui->GetDrawScale()));
-        const uint8_t* q = &px[(size_t(iy) * size_t(w) + size_t(ix)) * 4];
+        const uint8_t* q = &pixels[(size_t(iy) * size_t(width) + size_t(ix)) * 4];
         return {q[0], q[1], q[2]};
     }
     // The brightest red value inside a base-unit rectangle.
@@ -55,6 +55,8 @@ struct LayoutFixture {
     std::unique_ptr<Alvemorne> plugin;
     std::unique_ptr<IGraphics> ui;
     OffscreenPlatform* surface = nullptr;
+    std::vector<uint8_t> pixels; // the frame drawn by the layout
+    int width = 0, height = 0;
 };
 
 } // namespace

@@ -13,6 +13,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+
+#include <unistd.h>
 #include <string>
 
 using namespace iplug::igraphics;
@@ -168,7 +170,8 @@ TEST(GraphicsDrawing, ScreenshotsArePngFilesOfTheFrameSize) {
     EditorHarness h(2.f);
     h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
     h.Tick();
-    const std::string path = ::testing::TempDir() + "/alvemorne_shot.png";
+    // Unique per process: the sanitizer suites may run the same test at once.
+    const std::string path = ::testing::TempDir() + "/alvemorne_shot_" + std::to_string(getpid()) + ".png";
     ASSERT_TRUE(h.SavePng(path));
     FILE* f = std::fopen(path.c_str(), "rb");
     ASSERT_NE(f, nullptr);
@@ -187,7 +190,7 @@ TEST(GraphicsDrawing, ScreenshotsArePngFilesOfTheFrameSize) {
 
 TEST(GraphicsDrawing, AnEditorScreenshotIsDrawnByItsLayoutAtTheScaleAsked) {
     alvemorne::testing::RecordingDelegate d;
-    const std::string path = ::testing::TempDir() + "/alvemorne_editor_shot.png";
+    const std::string path = ::testing::TempDir() + "/alvemorne_editor_shot_" + std::to_string(getpid()) + ".png";
     auto layout = [](IGraphics& g) {
         g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
         g.AttachPanelBackground(IColor(255, 10, 10, 10));

@@ -93,6 +93,12 @@ bool OffscreenPlatform::OpenURL(const std::string& url) {
     return true;
 }
 
+const uint8_t* OffscreenPlatform::FramePixels(int& widthPx, int& heightPx) const {
+    widthPx = mPresented ? mWidth : 0;
+    heightPx = mPresented ? mHeight : 0;
+    return mPresented ? mBuffer.data() : nullptr;
+}
+
 std::vector<uint8_t> OffscreenPlatform::ReadPixels(int& widthPx, int& heightPx) {
     if (!mPresented) {
         widthPx = heightPx = 0;

@@ -36,6 +36,8 @@ public:
     bool OpenURL(const std::string& url) override;
     uint64_t NowMs() const override { return mNowMs; }
     std::vector<uint8_t> ReadPixels(int& widthPx, int& heightPx) override;
+    // The last presented frame without a copy (RGBA, top row first); null before the first.
+    const uint8_t* FramePixels(int& widthPx, int& heightPx) const;
 
     // --- For scripts and tests ---
 

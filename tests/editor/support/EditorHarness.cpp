@@ -172,9 +172,10 @@ std::vector<uint8_t> EditorHarness::Pixels(int& w, int& h) { return mPlatform->R
 
 Rgba EditorHarness::ProbePx(int px, int py) {
     int w = 0, h = 0;
-    const std::vector<uint8_t> p = Pixels(w, h);
-    if (px < 0 || py < 0 || px >= w || py >= h) return {};
-    const uint8_t* q = &p[(size_t(py) * size_t(w) + size_t(px)) * 4];
+    // No copy of the frame: tests probe many pixels.
+    const uint8_t* p = mPlatform->FramePixels(w, h);
+    if (!p || px < 0 || py < 0 || px >= w || py >= h) return {};
+    const uint8_t* q = p + (size_t(py) * size_t(w) + size_t(px)) * 4;
     return {q[0], q[1], q[2], q[3]};
 }
 
