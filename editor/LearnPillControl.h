@@ -66,6 +66,8 @@ public:
                      Callbacks callbacks);
 
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+    // A press soon after the last one opens the menu too.
+    void OnMouseDblClick(float x, float y, const IMouseMod& mod) override { OnMouseDown(x, y, mod); }
     void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;
     void OnTextEntryCompletion(const char* str, int valIdx) override;
     void Draw(IGraphics& g) override;

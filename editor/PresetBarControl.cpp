@@ -167,6 +167,11 @@ void PresetBarControl::OnMouseDown(float x, float y, const IMouseMod& /*mod*/) {
     }
 }
 
+void PresetBarControl::OnMouseDblClick(float x, float y, const IMouseMod& mod) {
+    if (HitZone(x, y) == kZoneDelete) return;
+    OnMouseDown(x, y, mod);
+}
+
 void PresetBarControl::OnMouseOver(float x, float y, const IMouseMod& /*mod*/) {
     mMouseIsOver = true;
     const int zone = HitZone(x, y);

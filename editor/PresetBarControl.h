@@ -76,6 +76,9 @@ public:
     PresetBarControl(const IRECT& bounds, Style style, Callbacks callbacks, KebabCallback kebab);
 
     void OnMouseDown(float x, float y, const IMouseMod& mod) override;
+    // The second press of a quick pair is a click of its own (stepping fast through presets),
+    // except on "Sure?": a double click never confirms a delete.
+    void OnMouseDblClick(float x, float y, const IMouseMod& mod) override;
     void OnMouseOver(float x, float y, const IMouseMod& mod) override;
     void OnMouseOut() override;
     void OnPopupMenuSelection(IPopupMenu* menu, int valIdx) override;

@@ -3,6 +3,8 @@
 // code (EditorBridge). Without an open editor each action does nothing.
 #include "Alvemorne.h"
 
+#include <algorithm>
+
 #include "FactoryData.h"
 #include "PresetFolders.h"
 

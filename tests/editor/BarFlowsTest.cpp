@@ -367,6 +367,21 @@ TEST_F(LearnPillFlows, SavingOverATargetAsksAndDeletingAsks) {
     EXPECT_EQ(PillLabel(), "LEARNED") << "deleting the file keeps the target in use";
 }
 
+TEST_F(LearnPillFlows, AnEmptyOrBlankNameReachesTheSaveFlowWhichDoesNothing) {
+    ChooseLearnItem("Factory targets", 3);
+    Tick();
+    for (const char* typed : {"", "   "}) {
+        SCOPED_TRACE(typed);
+        ChooseLearnItem("Save target\u2026");
+        H().Key(IKeyPress::kBackspace); // the suggestion goes
+        H().Type(typed);
+        H().Key(IKeyPress::kReturn);
+        Tick();
+    }
+    EXPECT_FALSE(fs::exists(mData.Targets()));
+    EXPECT_TRUE(mShown.empty());
+}
+
 TEST_F(LearnPillFlows, ATargetRemovedAfterTheMenuWasBuiltSaysSo) {
     WriteText(mData.Targets() / "Gone.mwtarget", "Alvemorne target 1\nname=Gone\nbalance=1 2 3 4 5 6 7 8 9 10 11 12\n");
     const IRECT pill = mPill->GetRECT();

@@ -121,6 +121,15 @@ TEST_P(LearnPillOnScreen, TheDotAndBorderShowTheState) {
     }
 }
 
+TEST_P(LearnPillOnScreen, AQuickSecondPressOpensTheMenuAgain) {
+    H().Click(kPillRect.MW(), kPillRect.MH());
+    ClickItem(0, 0);
+    H().AdvanceMs(100); // within the double-click time of the press before
+    H().Press(kPillRect.MW(), kPillRect.MH());
+    H().Release(kPillRect.MW(), kPillRect.MH());
+    EXPECT_TRUE(H().UI().IsPopupMenuOpen());
+}
+
 TEST_P(LearnPillOnScreen, ItRedrawsOnEveryTick) {
     EXPECT_TRUE(H().Tick());
     EXPECT_TRUE(H().Tick());

@@ -308,3 +308,24 @@ TEST(PresetBarScreenshots, MenuOpenAndDeleteArmed) {
 
 } // namespace
 } // namespace editortest
+
+namespace editortest {
+namespace {
+
+TEST_P(PresetBarOnScreen, AQuickSecondClickStepsAgainButNeverConfirmsADelete) {
+    Attach();
+    const IRECT next = Zone(PresetBarControl::kZoneNext);
+    H().DoubleClick(next.MW(), next.MH());
+    EXPECT_EQ(mStore.calls, (std::vector<std::string>{"factory Audience mics", "factory Audience mics"}))
+        << "two steps from Warm, the last (the fake's current preset stays Warm)";
+    mStore.calls.clear();
+    const IRECT del = Zone(PresetBarControl::kZoneDelete);
+    H().DoubleClick(del.MW(), del.MH());
+    EXPECT_TRUE(mBar->DeleteArmed()) << "the first press arms";
+    EXPECT_TRUE(mStore.calls.empty()) << "the second press of the pair does not delete";
+    H().Click(del.MW(), del.MH());
+    EXPECT_EQ(mStore.calls, (std::vector<std::string>{"delete Warm"}));
+}
+
+} // namespace
+} // namespace editortest
