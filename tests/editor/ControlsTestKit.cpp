@@ -24,7 +24,8 @@ ControlBoard::ControlBoard(EditorHarness& h) {
     g.AttachPanelBackground(IColor(255, 10, 10, 10));
     g.EnableMouseOver(true);
     g.AttachControl(new IPanelControl(IRECT(14, 96, 706, 456), IColor(255, 20, 20, 20)));
-    bypass = new PillToggleControl(kBypassRect, ap::kParamBypass, "ACTIVE", "BYPASSED", PillStyle(), 1.f, kAccent, true);
+    bypass =
+        new PillToggleControl(kBypassRect, ap::kParamBypass, "ACTIVE", "BYPASSED", PillStyle(), 1.f, kAccent, true);
     g.AttachControl(bypass);
     g.AttachControl(new ITextControl(IRECT(10, 314, 120, 329), "IN", SmallLabelStyle()));
     inputMeter = MakeMeter(kInputMeterRect, LevelMeterControl::kScaleLeft);

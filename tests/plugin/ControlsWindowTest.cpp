@@ -92,7 +92,8 @@ protected:
         MoveTo(x0, y0);
         Button(true);
         for (int i = 1; i <= steps; ++i) {
-            test::PointerTo(Display(), mWindow->PluginWindowId(), x0 + (x1 - x0) * i / steps, y0 + (y1 - y0) * i / steps);
+            test::PointerTo(Display(), mWindow->PluginWindowId(), x0 + (x1 - x0) * i / steps,
+                            y0 + (y1 - y0) * i / steps);
             mWindow->RunFor(20);
         }
         Button(false);
@@ -194,7 +195,8 @@ TEST_F(ControlsWindowTest, AWindowSizeFromTheKebabMenuResizesTheHostsWindow) {
         << mWindow->WindowSize().first << "x" << mWindow->WindowSize().second;
     EXPECT_EQ(mWindow->ResizeRequests(), before + 1);
     EXPECT_EQ(mWindow->LastResizeRequest(), std::pair(1080, 798));
-    EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->PluginWindowSize() == std::pair(1080, 798) && Drawn(); }, 5000));
+    EXPECT_TRUE(
+        mWindow->RunUntil([&] { return mWindow->PluginWindowSize() == std::pair(1080, 798) && Drawn(); }, 5000));
 }
 
 TEST_F(ControlsWindowTest, ACornerDragResizesTheHostsWindow) {

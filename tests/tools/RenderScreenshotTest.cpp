@@ -72,7 +72,8 @@ TEST(RenderScreenshot, ShowsTheMetersAndValuesOfTheRun) {
             const char* name;
             double cx, left, right, peakDb, averageDb;
         };
-        for (const Meter& m : {Meter{"input", 65, 18, 92, -12.04, -15.05}, Meter{"output", 662, 640, 704, -18.06, -21.07}}) {
+        for (const Meter& m :
+             {Meter{"input", 65, 18, 92, -12.04, -15.05}, Meter{"output", 662, 640, 704, -18.06, -21.07}}) {
             const std::vector<double> bar = column(m.cx, 344, 436, Accentish);
             ASSERT_FALSE(bar.empty()) << m.name;
             EXPECT_NEAR(bar.front(), MeterY(m.averageDb), 1.5) << m.name << " bar top";
