@@ -1,14 +1,24 @@
 // The editor's layout, step by step in attach order (the drawing order; hit tests go the other
-// way). The knobs, value captions and meters use the framework controls the program's own derive
-// from; the rest are placeholders until their controls exist.
+// way).
 #include "EditorLayout.h"
 
+#include "BandStripControl.h"
 #include "BarCallbacks.h"
+#include "CornerScaleControl.h"
 #include "IControls.h"
+#include "KebabMenuControl.h"
 #include "LearnPillControl.h"
+#include "LevelMeterControl.h"
 #include "Parameters.h"
+#include "PillToggleControl.h"
 #include "PresetBarControl.h"
+#include "RightClickable.h"
+#include "RingKnobControl.h"
+#include "ThresholdHandle.h"
 #include "ToneDisplayControl.h"
+#include "UpdateCheck.h"
+#include "UpdatePillControl.h"
+#include "ValueCaptionControl.h"
 
 #include <string>
 
@@ -22,6 +32,7 @@ const IColor kForeground{255, 250, 250, 250};
 const IColor kBackground{255, 10, 10, 10};
 const IColor kPanelFill{255, 20, 20, 20};
 const IColor kSeparator{18, 250, 250, 250};
+const IColor kKnobRing{41, 250, 250, 250};
 
 // A stand-in for a program control not written yet: its rectangle, binding and tag are the
 // layout's; it draws a faint outline with its name, or nothing without a name.
@@ -37,29 +48,6 @@ public:
 
 private:
     std::string mName;
-};
-
-// The level meter's track as the program's meter lays it out: 14 units wide under a 16-unit
-// readout, beside a 20-unit scale on side 1 (left) or 2 (right).
-class PlaceholderMeter : public IVPeakAvgMeterControl<1> {
-public:
-    PlaceholderMeter(const IRECT& bounds, const IVStyle& style, int scaleSide)
-        : IVPeakAvgMeterControl<1>(bounds, "", style, EDirection::Vertical, {""}, 0, EResponse::Log, -54.f, 6.f),
-          mScaleSide(scaleSide) {
-        SetIgnoreMouse(true);
-    }
-
-protected:
-    void MakeTrackRects(const IRECT& bounds) override {
-        const float l = mRECT.L + (mScaleSide == 1 ? 20.f : 0.f), r = mRECT.R - (mScaleSide == 2 ? 20.f : 0.f);
-        const float c = (l + r) / 2;
-        (void)bounds;
-        mTrackBounds.assign(1, IRECT(c - 7, mRECT.T + 16, c + 7, mRECT.B));
-    }
-    void DrawTrackBackground(IGraphics& g, const IRECT& r, int) override { g.FillRect(kSeparator, r); }
-
-private:
-    int mScaleSide;
 };
 
 struct Styles {
@@ -118,10 +106,11 @@ void AddCaptionLabel(IGraphics& g, float x, float y, const char* text, const ITe
 void AddRingKnob(IGraphics& g, const Styles& s, int paramIdx, float x, float y, float diameter, const char* label,
                  bool twoSided) {
     const float cy = y + kUnderPresetBar;
-    g.AttachControl(new IVKnobControl(IRECT::MakeMidXYWH(x, cy, diameter, diameter), paramIdx, "", s.knob, false, false,
-                                      -135.f, 135.f, twoSided ? 0.f : -135.f, EDirection::Vertical, 4.0, 2.f));
+    g.AttachControl(new RingKnobControl(IRECT::MakeMidXYWH(x, cy, diameter, diameter), paramIdx, "", s.knob, false,
+                                        false, -135.f, 135.f, twoSided ? 0.f : -135.f, EDirection::Vertical, 4.0, 2.f,
+                                        kKnobRing));
     AddCaptionLabel(g, x, 374, label, s.knobLabel);
-    g.AttachControl(new ICaptionControl(IRECT(x - 55, 423, x + 55, 437), paramIdx, s.caption, COLOR_TRANSPARENT, true));
+    g.AttachControl(new ValueCaptionControl(IRECT(x - 55, 423, x + 55, 437), paramIdx, s.caption));
 }
 
 } // namespace
@@ -143,26 +132,40 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
                                      COLOR_TRANSPARENT, false),
                     kCtrlTagTitle);
 
-    // 7-12: kebab menu, preset bar, learn pill, bypass pill, update pill.
-    auto* kebab = new PlaceholderControl(IRECT(), "kebab");
+    // 7-8: the kebab menu's callbacks reach the update check through the update pill, so the pill
+    // is made first (it is attached in step 12) and the callbacks never see it missing.
+    using ostravelle::controls::UpdatePillControl;
+    const UpdatePillControl::Style pillStyle{{255, 252, 120, 92}, {255, 253, 146, 124}, {255, 10, 10, 10}, s.pill};
+    auto* updatePill = new UpdatePillControl(IRECT(300, 49, 460, 79), pillStyle, model.GetUpdateCheck().get(),
+                                             [ui = &g](const IRECT& pill) {
+                                                 ostravelle::controls::RelayoutTitle(*ui, kCtrlTagTitle, kTitleRect,
+                                                                                     pill);
+                                             });
+    KebabMenuControl::Callbacks menu;
+    menu.mGetWindowScale = [&model] { return model.GetWindowScale(); };
+    menu.mSetWindowScale = [&model](float scale) { model.SetWindowScale(scale); };
+    menu.mGetAccentIndex = [&model] { return int(model.GetAccentIndex()); };
+    menu.mSetAccentIndex = [&model](int index) { model.SetAccentIndex(index); };
+    menu.mHasLearnedTarget = [&model] { return model.HasLearnedTarget(); };
+    menu.mClearLearnedTarget = [&model] { model.RequestClearTarget(); };
+    menu.mAddExtraItems = [updatePill](IPopupMenu& m) { ostravelle::controls::AddUpdateCheckItems(m, *updatePill); };
+    menu.mOnExtraItem = [updatePill](int item) { ostravelle::controls::ChooseUpdateCheckItem(item, *updatePill); };
+
+    // 9-12: kebab menu, preset bar, learn pill, bypass pill, update pill.
+    const std::string version = model.GetVersionText();
+    auto* kebab = new KebabMenuControl(IRECT(), std::move(menu), version.c_str());
     g.AttachControl(kebab);
-    kebab->Hide(true);
-    kebab->SetIgnoreMouse(true);
     ostravelle::controls::PresetBarControl::Style barStyle; // its defaults are the layout's values
     barStyle.mTextStyle = s.presetBar;
-    // The kebab button opens the kebab menu at the button (its control replaces the placeholder).
-    auto openKebab = [kebab](const IRECT& anchor) {
-        (void)kebab;
-        (void)anchor;
-    };
+    // The kebab button opens the kebab menu at the button.
+    auto openKebab = [kebab](const IRECT& anchor) { kebab->ShowMenu(anchor); };
     g.AttachControl(new ostravelle::controls::PresetBarControl(IRECT(0, 0, 720, 32), std::move(barStyle),
                                                                editor::MakePresetBarCallbacks(model), openKebab),
                     kCtrlTagPresetBar);
     g.AttachControl(
         new LearnPillControl(IRECT(470, 49, 582, 79), s.pill, s.learnEntry, accent, editor::MakeLearnPillCallbacks(model)));
-    g.AttachControl(new PlaceholderControl(IRECT(592, 49, 696, 79), "bypass", {kParamBypass}));
-    auto* updatePill = new PlaceholderControl(IRECT(300, 49, 460, 79), "");
-    updatePill->Hide(true); // shown only when an update is announced
+    g.AttachControl(
+        new PillToggleControl(IRECT(592, 49, 696, 79), kParamBypass, "ACTIVE", "BYPASSED", s.pill, 1.f, accent, true));
     g.AttachControl(updatePill);
 
     // 13: the tone display, reading the core's state once per frame.
@@ -173,8 +176,11 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
 
     // 14-17: input label, meter, threshold handle, first separator.
     AddCaptionLabel(g, 65, 282, "IN", s.smallLabel);
-    g.AttachControl(new PlaceholderMeter(IRECT(18, 328, 92, 436), s.meter, 1), kCtrlTagInputMeter);
-    g.AttachControl(new PlaceholderControl(IRECT(18, 328, 92, 436), "", {kParamAnalysisThreshold}));
+    g.AttachControl(new LevelMeterControl(IRECT(18, 328, 92, 436), s.meter, 16.f, 14.f, s.meterValue, s.meterScale,
+                                          -54.f, 6.f, LevelMeterControl::kScaleLeft),
+                    kCtrlTagInputMeter);
+    g.AttachControl(new ThresholdHandle(IRECT(18, 328, 92, 436), kParamAnalysisThreshold, -54.f, 6.f, s.threshold,
+                                        accent, kPanelFill));
     g.AttachControl(new IPanelControl(IRECT(106, 332, 107, 442), kSeparator, false));
 
     // 18: the knobs; the second separator stands between CUT and OUTPUT.
@@ -188,14 +194,30 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
 
     // 19-20: output label and meter.
     AddCaptionLabel(g, 662, 282, "OUT", s.smallLabel);
-    g.AttachControl(new PlaceholderMeter(IRECT(640, 328, 704, 436), s.meter, 2), kCtrlTagOutputMeter);
+    g.AttachControl(new LevelMeterControl(IRECT(640, 328, 704, 436), s.meter, 16.f, 14.f, s.meterValue, s.meterScale,
+                                          -54.f, 6.f, LevelMeterControl::kScaleRight),
+                    kCtrlTagOutputMeter);
 
-    // 21-24: the filter pills, the band strip, the frequency captions.
-    g.AttachControl(new PlaceholderControl(IRECT(28, 468, 90, 494), "HP", {kParamHPOn, kNoParameter}));
-    g.AttachControl(new PlaceholderControl(IRECT(630, 468, 692, 494), "LP", {kParamLPOn, kNoParameter}));
-    g.AttachControl(new PlaceholderControl(IRECT(112, 447, 608, 491), "band strip", {kParamHPFreq, kParamLPFreq, kNoParameter}));
-    g.AttachControl(new ICaptionControl(IRECT(14, 498, 104, 512), kParamHPFreq, s.caption, COLOR_TRANSPARENT, true));
-    g.AttachControl(new ICaptionControl(IRECT(616, 498, 706, 512), kParamLPFreq, s.caption, COLOR_TRANSPARENT, true));
+    // 21-24: the band strip (attached after the filter pills it serves), the pills and the
+    // frequency captions, which open its slope menus on a right click.
+    using ostravelle::controls::BandStripControl;
+    using ostravelle::controls::RightClickable;
+    auto* strip = new BandStripControl(IRECT(112, 447, 608, 491), kParamHPFreq, kParamLPFreq, kParamHPOn, kParamLPOn,
+                                       kParamHPSlope, kParamLPSlope, 1.f, accent, s.displayValue, 24.f);
+    auto slopeMenu = [strip](int band) { return [strip, band](const IRECT& r) { strip->ShowSlopeMenu(band, r); }; };
+    g.AttachControl(new RightClickable<PillToggleControl>(slopeMenu(0), IRECT(28, 468, 90, 494), kParamHPOn, "HP",
+                                                          "HP", s.pill, 1.f, accent));
+    g.AttachControl(new RightClickable<PillToggleControl>(slopeMenu(1), IRECT(630, 468, 692, 494), kParamLPOn, "LP",
+                                                          "LP", s.pill, 1.f, accent));
+    g.AttachControl(strip);
+    struct FrequencyCaption {
+        int param;
+        IRECT rect;
+    };
+    for (const FrequencyCaption& c : {FrequencyCaption{kParamHPFreq, IRECT(14, 498, 104, 512)},
+                                      FrequencyCaption{kParamLPFreq, IRECT(616, 498, 706, 512)}})
+        g.AttachControl(new RightClickable<ValueCaptionControl>(slopeMenu(c.param == kParamHPFreq ? 0 : 1), c.rect,
+                                                                c.param, s.caption));
 
     // 25: the logo, 18 units high and centred, or the name in its place.
     const ISVG logo = g.LoadSVG("alvemorne-lockup.svg", "px", 72.f);
@@ -208,7 +230,8 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
 
     // 26, 28: the status line (filled by the next idle tick) and the corner scale.
     g.AttachControl(new ITextControl(kStatusRect, "", s.footer, COLOR_TRANSPARENT, false), kCtrlTagStatus);
-    g.AttachControl(new PlaceholderControl(IRECT(706, 518, 718, 530), ""));
+    g.AttachControl(new CornerScaleControl(IRECT(706, 518, 718, 530), float(kEditorBaseWidth), 0.75f, 2.f,
+                                           {36, 250, 250, 250}, {90, 250, 250, 250}));
 }
 
 } // namespace alvemorne::plugin

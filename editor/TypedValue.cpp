@@ -52,14 +52,14 @@ void CommitTypedValue(iplug::IEditorDelegate* delegate, int paramIdx, const char
     if (!param) return;
     const double lo = param->GetMin(), hi = param->GetMax();
     double v = *typed;
-    delegate->BeginInformHostOfParamChange(paramIdx);
+    delegate->BeginInformHostOfParamChangeFromUI(paramIdx);
     if (v > hi)
         v = hi;
     else if (v < lo)
         v = lo;
     // The parameter applies its own step when it takes the value.
     delegate->SendParameterValueFromUI(paramIdx, param->ToNormalized(v));
-    delegate->EndInformHostOfParamChange(paramIdx);
+    delegate->EndInformHostOfParamChangeFromUI(paramIdx);
 }
 
 } // namespace alvemorne::plugin

@@ -169,6 +169,13 @@ public:
     // Meters drained by OnIdle; exposed so tests can see what reached them.
     MeterSender mInputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
     MeterSender mOutputMeter{-90., true, 5.f, 1.f, 100.f, 500.f};
+    // Hands the queued meter levels to the open editor now, as the idle tick does. UI thread.
+    void TransmitMeters();
+    // The last levels handed over for a meter tag, so an editor made later (a screenshot) can
+    // start from them; empty before the first. UI thread.
+    std::optional<MeterSender::Data> LastMeterLevels(int ctrlTag) const;
+    // Remembers the meters' levels on their way to the editor. UI thread.
+    void SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize = 0, const void* data = nullptr) override;
 
 private:
     friend class AlvemorneTestAccess;
@@ -272,6 +279,7 @@ private:
     std::string mTargetSource, mReferenceError, mStatusText;
     CurveSnapshot mLoadedTarget;
     Flag mLoadedTargetPending;
+    std::optional<MeterSender::Data> mLastMeterLevels[2]; // input, output; UI thread
     std::optional<std::string> mPendingTargetSave;
     std::string mCurrentPresetName;
     bool mCurrentPresetIsFactory = false;

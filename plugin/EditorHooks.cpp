@@ -70,6 +70,12 @@ public:
             SetControlText(g, kCtrlTagStatus, status);
             const std::string title = mPlugin.GetTitle();
             SetControlText(g, kCtrlTagTitle, title.empty() ? "ALVEMORNE" : title);
+            // The meters as they stood at the end of the run: what is still queued, then the last
+            // levels, which a new editor would otherwise only see with the next audio.
+            mPlugin.TransmitMeters();
+            for (int tag : {kCtrlTagInputMeter, kCtrlTagOutputMeter})
+                if (const auto levels = mPlugin.LastMeterLevels(tag))
+                    g.SendControlMsgFromDelegate(tag, iplug::kUpdateMessage, int(sizeof *levels), &*levels);
         };
         return WriteEditorScreenshot(mPlugin, request, layout, path, error);
     }

@@ -8,6 +8,8 @@
 #include "HostTrack.h"
 #include "StatusLine.h"
 
+#include <cstring>
+
 namespace alvemorne::plugin {
 
 namespace {
@@ -24,9 +26,29 @@ Steinberg::tresult Alvemorne::initialize(Steinberg::FUnknown* context) {
     return IPlugVST3::initialize(context);
 }
 
-void Alvemorne::OnIdle() {
+void Alvemorne::TransmitMeters() {
     mInputMeter.TransmitData(*this);
     mOutputMeter.TransmitData(*this);
+}
+
+std::optional<Alvemorne::MeterSender::Data> Alvemorne::LastMeterLevels(int ctrlTag) const {
+    if (ctrlTag == kCtrlTagInputMeter) return mLastMeterLevels[0];
+    if (ctrlTag == kCtrlTagOutputMeter) return mLastMeterLevels[1];
+    return std::nullopt;
+}
+
+void Alvemorne::SendControlMsgFromDelegate(int ctrlTag, int msgTag, int dataSize, const void* data) {
+    const bool meter = ctrlTag == kCtrlTagInputMeter || ctrlTag == kCtrlTagOutputMeter;
+    if (meter && msgTag == iplug::kUpdateMessage && data && dataSize == int(sizeof(MeterSender::Data))) {
+        MeterSender::Data d;
+        std::memcpy(&d, data, sizeof d);
+        mLastMeterLevels[ctrlTag == kCtrlTagInputMeter ? 0 : 1] = d;
+    }
+    IPlugVST3::SendControlMsgFromDelegate(ctrlTag, msgTag, dataSize, data);
+}
+
+void Alvemorne::OnIdle() {
+    TransmitMeters();
     float scale = 1.0f;
     if (EditorPlatformScale(scale)) mScreenScale = scale;
     FollowHostColour();

@@ -2,6 +2,7 @@
 #include "TypedValue.h"
 
 #include "CommaLocale.h"
+#include "EditorHarness.h"
 #include "IEditorDelegate.h"
 #include "Parameters.h"
 
@@ -17,6 +18,8 @@ namespace {
 
 using alvemorne::plugin::CommitTypedValue;
 using alvemorne::plugin::ParseTypedValue;
+using alvemorne::testing::RecordingDelegate;
+using EKind = RecordingDelegate::EKind;
 namespace ap = alvemorne::plugin;
 
 constexpr double kInf = std::numeric_limits<double>::infinity();
@@ -81,29 +84,6 @@ TEST(ParseTypedValue, IgnoresTheProcessLocale) {
     CheckParseCases();
 }
 
-// A delegate holding the plug-in's parameters (numbers and frequencies as the table gives them)
-// that records what the host would see.
-class RecordingDelegate : public iplug::IEditorDelegate {
-public:
-    RecordingDelegate() : iplug::IEditorDelegate(ap::kNumParams) {
-        for (int i = 0; i < ap::kNumParams; ++i) {
-            const ap::ParamSpec& s = ap::ParamTable()[size_t(i)];
-            if (s.kind == ap::ParamKind::Frequency)
-                GetParam(i)->InitFrequency(s.name, s.defaultValue, s.minValue, s.maxValue, s.step);
-            else if (s.kind == ap::ParamKind::Number)
-                GetParam(i)->InitDouble(s.name, s.defaultValue, s.minValue, s.maxValue, s.step, s.label);
-        }
-    }
-    void BeginInformHostOfParamChange(int idx) override { events.push_back("begin " + std::to_string(idx)); }
-    void SendParameterValueFromUI(int idx, double normalized) override {
-        events.push_back("value " + std::to_string(idx));
-        IEditorDelegate::SendParameterValueFromUI(idx, normalized);
-    }
-    void EndInformHostOfParamChange(int idx) override { events.push_back("end " + std::to_string(idx)); }
-
-    std::vector<std::string> events;
-};
-
 struct CommitCase {
     int param;
     const char* text;
@@ -133,18 +113,24 @@ TEST(CommitTypedValue, SendsTheClampedValueInOneGesture) {
     };
     for (const CommitCase& c : cases) {
         RecordingDelegate dlg;
-        const std::string what = std::string("param ") + std::to_string(c.param) + " '" + (c.text ? c.text : "null") + "'";
+        const std::string what =
+            std::string("param ") + std::to_string(c.param) + " '" + (c.text ? c.text : "null") + "'";
         const double before = c.param >= 0 && c.param < ap::kNumParams ? dlg.GetParam(c.param)->Value() : 0;
         CommitTypedValue(&dlg, c.param, c.text);
         if (!c.committed) {
-            EXPECT_TRUE(dlg.events.empty()) << what;
+            EXPECT_TRUE(dlg.Events().empty()) << what;
             if (c.param >= 0 && c.param < ap::kNumParams) {
                 EXPECT_EQ(dlg.GetParam(c.param)->Value(), before) << what;
             }
             continue;
         }
-        const std::string n = std::to_string(c.param);
-        EXPECT_EQ(dlg.events, (std::vector<std::string>{"begin " + n, "value " + n, "end " + n})) << what;
+        ASSERT_EQ(dlg.Events().size(), 3u) << what;
+        const EKind kinds[3] = {EKind::Begin, EKind::Perform, EKind::End};
+        for (int i = 0; i < 3; ++i) {
+            EXPECT_EQ(dlg.Events()[size_t(i)].kind, kinds[i]) << what;
+            EXPECT_EQ(dlg.Events()[size_t(i)].param, c.param) << what;
+        }
+        EXPECT_TRUE(dlg.GesturesBalanced()) << what;
         EXPECT_NEAR(dlg.GetParam(c.param)->Value(), *c.committed, 1e-9 * std::fabs(*c.committed) + 1e-12) << what;
     }
 }

@@ -309,6 +309,8 @@ int Run(const Options& o) {
             std::fputs("the plug-in failed to process a block\n", stderr);
             return 1;
         }
+        // The host's idle timer keeps pace with the audio, as it would while a host plays the file.
+        if (auto* loop = plug->Host().GetRunLoop()) loop->Advance(1000.0 * double(frames) / info.samplerate);
         for (sf_count_t n = 0; n < frames; ++n)
             for (int c = 0; c < nc; ++c) interleaved[n * nc + c] = planar[c][n];
         if (clips)
