@@ -14,6 +14,7 @@ packages=(
   openssl
   locales
   ardour
+  lsp-plugins-lv2
   clang libclang-rt-dev
 )
 
