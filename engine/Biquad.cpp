@@ -3,6 +3,7 @@
 #include "Biquad.h"
 
 #include "BandTables.h"
+#include "EngineMath.h"
 
 #include <cmath>
 #include <numbers>
@@ -95,7 +96,7 @@ BiquadCoeffs DesignShelf(bool highShelf, double freqHz, double gainDb, double q,
 }
 
 BiquadCoeffs DesignPeakFromShape(double cosW0, double alpha, double gainDb) {
-    const double A = std::pow(10.0, gainDb / 40.0);
+    const double A = Exp10(gainDb / 40.0);
     const double a0 = 1.0 + alpha / A;
     BiquadCoeffs f;
     f.b0 = (1.0 + alpha * A) / a0;

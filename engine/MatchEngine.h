@@ -11,6 +11,7 @@
 #include "BandTables.h"
 #include "Biquad.h"
 #include "CrossfadeCascade.h"
+#include "EngineMath.h"
 #include "EngineSettings.h"
 
 #include <cstdint>

@@ -578,19 +578,6 @@ void MatchEngine::SettlePreEqActive() {
             for (Biquad& section : channel) section.ClearState();
 }
 
-namespace {
-
-// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %. A value already
-// at its target stays there, which is what the step would give (the targets are clamped,
-// finite and positive).
-double GlideRatio(double current, double target) {
-    if (current == target) return target;
-    const double next = current * std::pow(target / current, 0.05);
-    return std::abs(next / target - 1.0) < 0.001 ? target : next;
-}
-
-} // namespace
-
 void MatchEngine::GlidePreEq() {
     bool moved[4] = {};
     bool anyMoved = false;

@@ -17,16 +17,6 @@ void CountUp(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
 
-bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
-
-// A frequency already at its target stays there, which is what the step would give (the
-// targets are clamped, finite and positive).
-double GlideFrequency(double current, double target) {
-    if (current == target) return target;
-    const double next = current * std::pow(target / current, 0.05);
-    return std::abs(next / target - 1.0) < 0.001 ? target : next;
-}
-
 } // namespace
 
 BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
@@ -35,8 +25,8 @@ BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool 
     int count = 0;
     for (int i = 0; i < kBandCount; ++i) {
         if (!enabled[i]) continue;
-        levels[i] = 10.0 * std::log10(powers[i] + 1e-30);
-        if (i >= kMidBandFirst && i <= kMidBandLast) {
+        levels[i] = 10.0 * Log10(powers[i] + 1e-30);
+        if (IsMidBand(i)) {
             sum += levels[i];
             ++count;
         }
@@ -54,7 +44,7 @@ void MatchEngine::Tick() {
     if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz) {
         // Only the cascade that moves is redesigned: the other one's frequency, slope and
         // sample rate are those it was designed with.
-        const double hpHz = GlideFrequency(mHpHz, mHpTargetHz), lpHz = GlideFrequency(mLpHz, mLpTargetHz);
+        const double hpHz = GlideRatio(mHpHz, mHpTargetHz), lpHz = GlideRatio(mLpHz, mLpTargetHz);
         if (hpHz != mHpHz) mHighPass.SetDesign(DesignButterworthCascade(true, hpHz, mHpSlopeDb, fs));
         if (lpHz != mLpHz) mLowPass.SetDesign(DesignButterworthCascade(false, lpHz, mLpSlopeDb, fs));
         mHpHz = hpHz;
@@ -63,12 +53,12 @@ void MatchEngine::Tick() {
 
     GlidePreEq();
 
-    mGateOpen = 10.0 * std::log10(mGateMeanSquare + 1e-30) > mSettings.thresholdDb;
+    mGateOpen = 10.0 * Log10(mGateMeanSquare + 1e-30) > mSettings.thresholdDb;
 
     double levels[kBandCount];
     int midCount = 0;
     for (int i = 0; i < kBandCount; ++i) {
-        levels[i] = mBandEnabled[i] ? 10.0 * std::log10(mBandPower[i] + 1e-30) - mBandNormDb[i] : 0.0;
+        levels[i] = mBandEnabled[i] ? 10.0 * Log10(mBandPower[i] + 1e-30) - mBandNormDb[i] : 0.0;
         if (mBandEnabled[i] && IsMidBand(i)) ++midCount;
     }
 
@@ -92,7 +82,7 @@ void MatchEngine::Tick() {
     for (int i = 0; i < kBandCount; ++i) {
         if (!mBandEnabled[i]) continue;
         if (gated) {
-            const double p = std::pow(10.0, old[i] / 10.0);
+            const double p = Exp10(old[i] / 10.0);
             if (mLearning) mLearnSum[i] += p;
             mSmoothedPower[i] = mSmoothedPower[i] < 0 ? p : mSmoothedPower[i] + (p - mSmoothedPower[i]) * mBalanceCoef;
             mSignalDb[i] = mSignalDb[i] <= kNotMeasured ? old[i] : mSignalDb[i] + (old[i] - mSignalDb[i]) * mBalanceCoef;
