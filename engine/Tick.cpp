@@ -17,15 +17,27 @@ void CountUp(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
 
+// 10 log10(values + 1e-30) - offsets of all twelve bands in one batch; each value is what the
+// scalar expression gives.
+void LevelsDb(const double values[kBandCount], const double offsets[kBandCount], double levels[kBandCount]) {
+    double x[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) x[i] = values[i] + 1e-30;
+    Log10Many(x, levels, kBandCount);
+    for (int i = 0; i < kBandCount; ++i) levels[i] = 10.0 * levels[i] - offsets[i];
+}
+
 } // namespace
 
 BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
+    static constexpr double kNoOffsets[kBandCount] = {};
+    double all[kBandCount];
+    LevelsDb(powers, kNoOffsets, all);
     double levels[kBandCount] = {};
     double sum = 0.0;
     int count = 0;
     for (int i = 0; i < kBandCount; ++i) {
         if (!enabled[i]) continue;
-        levels[i] = 10.0 * Log10(powers[i] + 1e-30);
+        levels[i] = all[i];
         if (IsMidBand(i)) {
             sum += levels[i];
             ++count;
@@ -53,12 +65,19 @@ void MatchEngine::Tick() {
 
     GlidePreEq();
 
-    mGateOpen = 10.0 * Log10(mGateMeanSquare + 1e-30) > mSettings.thresholdDb;
+    // The gate's level and the twelve band levels in one batch of sixteen.
+    double x[16], y[16];
+    for (int i = 0; i < kBandCount; ++i) x[i] = mBandPower[i] + 1e-30;
+    x[12] = mGateMeanSquare + 1e-30;
+    x[13] = x[14] = x[15] = 1;
+    Log10Many(x, y, 16);
+    mGateOpen = 10.0 * y[12] > mSettings.thresholdDb;
 
     double levels[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) levels[i] = 10.0 * y[i] - mBandNormDb[i];
     int midCount = 0;
     for (int i = 0; i < kBandCount; ++i) {
-        levels[i] = mBandEnabled[i] ? 10.0 * Log10(mBandPower[i] + 1e-30) - mBandNormDb[i] : 0.0;
+        if (!mBandEnabled[i]) levels[i] = 0.0;
         if (mBandEnabled[i] && IsMidBand(i)) ++midCount;
     }
 
@@ -79,10 +98,16 @@ void MatchEngine::Tick() {
     const bool gated = int64_t{mAboveCount} > int64_t{N} + M;
     const bool floorMoves = int64_t{mBelowCount} > N;
 
+    double powers[kBandCount];
+    if (gated) {
+        double x10[kBandCount];
+        for (int i = 0; i < kBandCount; ++i) x10[i] = old[i] / 10.0;
+        Exp10Many(x10, powers, kBandCount);
+    }
     for (int i = 0; i < kBandCount; ++i) {
         if (!mBandEnabled[i]) continue;
         if (gated) {
-            const double p = Exp10(old[i] / 10.0);
+            const double p = powers[i];
             if (mLearning) mLearnSum[i] += p;
             mSmoothedPower[i] = mSmoothedPower[i] < 0 ? p : mSmoothedPower[i] + (p - mSmoothedPower[i]) * mBalanceCoef;
             mSignalDb[i] = mSignalDb[i] <= kNotMeasured ? old[i] : mSignalDb[i] + (old[i] - mSignalDb[i]) * mBalanceCoef;
@@ -174,12 +199,19 @@ void MatchEngine::RunGainLaw(int midCount) {
         }
         any = any || mAppliedGainDb[i] != 0.0;
     }
-    // The redesigns in one run, so their divisions overlap.
-    for (int k = 0; k < movedCount; ++k) {
-        const int i = moved[k];
-        const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, mAppliedGainDb[i]);
-        mEqSections[0][i].c = peak;
-        mEqSections[1][i].c = peak;
+    // The redesigns four at a time; a short last group repeats its first band.
+    for (int k = 0; k < movedCount; k += 4) {
+        double cosW0[4], alpha[4], gain[4];
+        int bands[4];
+        for (int j = 0; j < 4; ++j) {
+            bands[j] = moved[k + j < movedCount ? k + j : k];
+            cosW0[j] = mPeakShape[bands[j]].cosW0;
+            alpha[j] = mPeakShape[bands[j]].alpha;
+            gain[j] = mAppliedGainDb[bands[j]];
+        }
+        BiquadCoeffs peaks[4];
+        DesignPeaksFromShape(cosW0, alpha, gain, peaks);
+        for (int j = 0; j < 4 && k + j < movedCount; ++j) mEqSections[0][bands[j]].c = mEqSections[1][bands[j]].c = peaks[j];
     }
 
     if (!any && mEqActive)
