@@ -256,7 +256,7 @@ void MatchEngine::BuildInteractionMatrix() {
         }
     }
     for (int k = 0; k < kBandCount; ++k)
-        for (int i = 0; i < kBandCount; ++i) mInverseInteraction[k][i] = m[k][kBandCount + i];
+        for (int i = 0; i < kBandCount; ++i) mInverseInteraction[k][i] = mInverseByColumn[i][k] = m[k][kBandCount + i];
 }
 
 void MatchEngine::UpdateBandNormalisation() {

@@ -6,6 +6,8 @@
 #include <cmath>
 #include <limits>
 
+#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values stay inside this file
+
 namespace alvemorne {
 
 namespace {
@@ -142,7 +144,97 @@ void MatchEngine::Tick() {
     RunGainLaw(midCount);
 }
 
+namespace {
+
+// Lane by lane what std::clamp, std::min and std::abs give on one value.
+inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : (hi < v ? hi : v); }
+inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
+inline Double4 Load4(const double* p) { return Double4{p[0], p[1], p[2], p[3]}; }
+inline Double4 Splat4(double x) { return Double4{x, x, x, x}; }
+inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -int64_t{p[2]}, -int64_t{p[3]}}; }
+
+} // namespace
+
+// The gain law with four bands to a register, built for AVX2: every lane performs the scalar
+// law's operations in its order (the matrix rows are summed over j in order, the rows side by
+// side), so the gains and the redesign decisions are those of RunGainLaw.
+[[gnu::target("avx2")]] void GainLawWide(MatchEngine& e, int midCount) {
+    constexpr int kGroups = kBandCount / 4;
+    const double amount = e.mSettings.amount;
+    const bool known = e.mSmoothedBalance[0] > kNotMeasured;
+
+    double err[kBandCount];
+    Int4 enabled[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        enabled[g] = Mask4(e.mBandEnabled + i);
+        const Double4 v = amount * (Load4(e.mTargetMinusCurve + i) + Load4(e.mTargetOffsetDb + i) - Load4(e.mSmoothedBalance + i));
+        const Double4 r = known ? (enabled[g] ? v : 0.0) : Splat4(0.0);
+        for (int k = 0; k < 4; ++k) err[i + k] = r[k];
+    }
+    double a = 0.0, b = 0.0;
+    if (known)
+        for (int i = kMidBandFirst; i <= kMidBandLast; ++i)
+            if (e.mBandEnabled[i]) {
+                a += err[i];
+                b += e.mTargetMinusCurve[i] + e.mUserCurveDb[i] - e.mTargetBalance[i];
+            }
+    const double mean = (a - amount * b) / std::max(midCount, 1);
+
+    double w[kBandCount];
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        const Double4 cut = Load4(e.mBandMaxCutDb + i), boost = Load4(e.mBandMaxBoostDb + i);
+        const Double4 floor = Load4(e.mFloorDb + i), signal = Load4(e.mSignalDb + i);
+        Double4 v = Load4(err + i) - mean;
+        v = v < -cut ? -cut : v;
+        v = v > boost ? boost : v;
+        const Double4 r = Clamp4((signal - floor - 6.0) / 12.0, Splat4(0.0), Splat4(1.0));
+        const Double4 guarded = v < boost * r ? v : boost * r; // std::min(boost r, v)
+        v = (v > 0.0) & (floor > kNotMeasured) & (signal > kNotMeasured) ? guarded : v;
+        const Double4 wv = v * Load4(e.mExclusionWeight + i) * Load4(e.mRangeWeight + i);
+        const Double4 out = enabled[g] ? wv : 0.0;
+        for (int k = 0; k < 4; ++k) w[i + k] = out[k];
+    }
+
+    Double4 sum[kGroups] = {};
+    for (int j = 0; j < kBandCount; ++j)
+        for (int g = 0; g < kGroups; ++g) sum[g] += Load4(e.mInverseByColumn[j] + 4 * g) * w[j];
+
+    bool any = false;
+    int moved[kBandCount];
+    int movedCount = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        const Double4 target = enabled[g] ? Clamp4(sum[g], Splat4(-24.0), Splat4(24.0)) : 0.0;
+        Double4 cur = Load4(e.mCurrentGainDb + i);
+        const Double4 rate = (Abs4(cur) > Abs4(target)) | (cur * target < 0.0) ? Splat4(e.mShrinkCoef) : Splat4(e.mGrowCoef);
+        cur += Clamp4((target - cur) * rate, Splat4(-0.05), Splat4(0.05));
+        cur = Abs4(target - cur) < 0.005 ? target : cur;
+        const Double4 applied = Load4(e.mAppliedGainDb + i);
+        const Int4 redesign = (Abs4(cur - applied) >= 0.01) | ((cur == target) & (cur != applied));
+        for (int k = 0; k < 4; ++k) {
+            e.mCurrentGainDb[i + k] = cur[k];
+            if (redesign[k]) {
+                e.mAppliedGainDb[i + k] = cur[k];
+                moved[movedCount++] = i + k;
+            }
+            any = any || e.mAppliedGainDb[i + k] != 0.0;
+        }
+    }
+    e.RedesignPeaks(moved, movedCount);
+
+    if (!any && e.mEqActive)
+        for (auto& channel : e.mEqSections)
+            for (Biquad& section : channel) section.ClearState();
+    e.mEqActive = any;
+}
+
 void MatchEngine::RunGainLaw(int midCount) {
+    if (mKernels >= Kernels::kAvx2) {
+        GainLawWide(*this, midCount);
+        return;
+    }
     const double amount = mSettings.amount;
     const bool known = mSmoothedBalance[0] > kNotMeasured;
 
@@ -199,7 +291,16 @@ void MatchEngine::RunGainLaw(int midCount) {
         }
         any = any || mAppliedGainDb[i] != 0.0;
     }
-    // The redesigns four at a time; a short last group repeats its first band.
+    RedesignPeaks(moved, movedCount);
+
+    if (!any && mEqActive)
+        for (auto& channel : mEqSections)
+            for (Biquad& section : channel) section.ClearState();
+    mEqActive = any;
+}
+
+void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
+    // Four at a time; a short last group repeats its first band.
     for (int k = 0; k < movedCount; k += 4) {
         double cosW0[4], alpha[4], gain[4];
         int bands[4];
@@ -213,11 +314,6 @@ void MatchEngine::RunGainLaw(int midCount) {
         DesignPeaksFromShape(cosW0, alpha, gain, peaks);
         for (int j = 0; j < 4 && k + j < movedCount; ++j) mEqSections[0][bands[j]].c = mEqSections[1][bands[j]].c = peaks[j];
     }
-
-    if (!any && mEqActive)
-        for (auto& channel : mEqSections)
-            for (Biquad& section : channel) section.ClearState();
-    mEqActive = any;
 }
 
 void MatchEngine::ApplyTarget(const BalanceCurve& v) {
