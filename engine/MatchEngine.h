@@ -62,8 +62,9 @@ public:
     // second are copied through. T is double (the plug-in) or float (file learning).
     template <typename T>
     void Process(T** in, T** out, int nChannels, int nFrames);
-    // Instruction sets the signal path is built for. All compute the same bits: AVX2 packs four
-    // lanes to a register, AVX-512 (VL) runs the same code with twice the registers.
+    // Instruction sets the signal path is built for. All compute the same bits: SSE2 packs two
+    // lanes to a register, AVX2 four (256-bit ymm registers); AVX-512 (F and VL) runs the AVX2
+    // code with 32 ymm registers instead of 16 (and 512-bit zmm for a few wide copies).
     enum class Kernels { kSse2, kAvx2, kAvx512 };
     // The best kernels this CPU runs; the engine starts with them. Any thread, no system call.
     static Kernels BestKernels();
@@ -168,7 +169,7 @@ private:
     void RedesignPeaks(const int* bands, int count);
     // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
     // (their states cleared when none is active).
-    void DesignPreEqBand(int k);
+    void RedesignPreEqBand(int k);
     void SettlePreEqActive();
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate

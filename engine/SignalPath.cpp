@@ -1,6 +1,8 @@
 // The per-sample signal path, the reset and the pre-EQ glide.
 #include "MatchEngine.h"
 
+#include "Curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -248,6 +250,23 @@ constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
 // recurrences overlap instead of each waiting for the one before, and every section still
 // sees the same inputs in the same order. R > 0 fixes the number of registers at compile
 // time: the steps then unroll, and with enough vector registers the chain stays in them.
+//
+// Worked example: stereo with four lanes (P = 2), five sections (HP, LP and three peaks), a
+// segment of len = 32 samples. Registers: r0 = sections 0 and 1, r1 = 2 and 3, r2 = 4 and a
+// zero section beside it. A register's input is Feed(r): r0 takes the new sample into section
+// 0 and section 0's output of the step before into section 1 (Join(in, Low(y[0]))); r1 takes
+// section 1's and section 2's outputs of the step before (Straddle(y[0], y[1])). Register r
+// first has work at step t = r P (its first section's sample 0) and last at t = len - 1 +
+// its last section, so the steps run t = 0 .. len + count - 2 = 35:
+//   t = 0: only section 0 has a sample: r0 runs one half (RunOneHalf keeps section 1's
+//          states); Output(0) is section 0's sample 0.
+//   t = 1: r0 runs whole (sample 1 in section 0, sample 0 in section 1).
+//   t = 2: r1 starts with one half (sample 0 in section 2).
+//   t = 4 .. 31: every register runs whole; Output(4), the chain's output, is sample t - 4.
+//   t = 32: section 0 has no sample left: r0 runs its upper half only (sample 31 in section
+//          1); and so on until t = 35, when only section 4 runs, on sample 31.
+// The first register with work at step t is min(registers - 1, t / P) counted from the top;
+// the lowest not yet done is the first r with t - (r P + P - 1) < len.
 template <class V, int NC, int R = 0>
 struct SkewedChain {
     using L = std::conditional_t<NC == 2, Pair, double>;
@@ -381,9 +400,12 @@ void MatchEngine::ProcessSegments(T** in, T** out, int nFrames) {
     bank.Store(*this);
 }
 
-// The same block built for AVX2, and for AVX-512 (VL, 256-bit registers only), with everything
-// it calls in this file built into it. Neither may contract a multiply and an add: the whole
-// program is built with -ffp-contract=off.
+// The same block built for AVX2 and for AVX-512 (F and VL), with everything it calls in this
+// file built into it. Both compute on four doubles to a 256-bit register (Quad): AVX-512VL
+// gives 32 such registers (ymm0-31) instead of AVX2's 16, which is what lets the usual path's
+// fixed chain and the analysis bank stay in registers; the compiler also uses 512-bit
+// registers (zmm) for a few wide loads, stores and index loops around them. Neither may
+// contract a multiply and an add: the whole program is built with -ffp-contract=off.
 template <typename T, int NC>
 [[gnu::target("avx2"), gnu::flatten]] void MatchEngine::ProcessAvx2(T** in, T** out, int nFrames) {
     ProcessSegments<T, NC, true>(in, out, nFrames);
@@ -556,15 +578,13 @@ void MatchEngine::Reset() {
 }
 
 void MatchEngine::UpdatePreEqCoefficients() {
-    for (int k = 0; k < 4; ++k) DesignPreEqBand(k);
+    for (int k = 0; k < 4; ++k) RedesignPreEqBand(k);
     SettlePreEqActive();
 }
 
-void MatchEngine::DesignPreEqBand(int k) {
+void MatchEngine::RedesignPreEqBand(int k) {
     const PreEqValues& v = mPreEqCurrent[k];
-    const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
-    const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
-                                 : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
+    const BiquadCoeffs c = DesignPreEqBand(k, v.freqHz, v.gainDb, v.q, mSettings.preEqBands[k].shelf, mSampleRate);
     mPreEqSections[0][k].c = c;
     mPreEqSections[1][k].c = c;
 }
@@ -599,7 +619,7 @@ void MatchEngine::GlidePreEq() {
     } else if (anyMoved) {
         // A band that did not move keeps its design: the same values give the same coefficients.
         for (int k = 0; k < 4; ++k)
-            if (moved[k]) DesignPreEqBand(k);
+            if (moved[k]) RedesignPreEqBand(k);
         SettlePreEqActive();
     }
 }

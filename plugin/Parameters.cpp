@@ -62,8 +62,8 @@ std::array<ParamSpec, kNumParams> BuildTable() {
         t[kParamPreEQ1Q + 4 * m].shape = ParamShape::Exp;
         t[kParamPreEQ1On + 4 * m] = Switch(name + " On", true);
     }
-    t[kParamPreEQ1Shelf] = Switch("Pre-EQ 1 Shelf", true);
-    t[kParamPreEQ4Shelf] = Switch("Pre-EQ 4 Shelf", true);
+    t[kParamPreEQ1Shelf] = Switch("Pre-EQ 1 Shelf", EngineSettings{}.preEqBands[0].shelf);
+    t[kParamPreEQ4Shelf] = Switch("Pre-EQ 4 Shelf", EngineSettings{}.preEqBands[3].shelf);
     t[kParamPreEQRespect] = Number("Pre-EQ Respect", 50, 0, 100, 1, "%");
     t[kParamPreEQRespect].canAutomate = false;
     t[kParamHPSlope] = SlopeList("HP Slope");

@@ -94,13 +94,20 @@ struct MacroBandDefaults {
     const char* name;
     double freqHz, minHz, maxHz;
 };
-inline constexpr MacroBandDefaults kMacroBandDefaults[4] = {
-    {"Low", 120, 60, 300}, {"Body", 300, 150, 800}, {"Presence", 3000, 1000, 6000}, {"Air", 10000, 6000, 16000}};
+// The default frequencies are the engine's (EngineSettings), the one definition.
+inline constexpr MacroBandDefaults kMacroBandDefaults[4] = {{"Low", EngineSettings{}.macroBands[0].freqHz, 60, 300},
+                                                            {"Body", EngineSettings{}.macroBands[1].freqHz, 150, 800},
+                                                            {"Presence", EngineSettings{}.macroBands[2].freqHz, 1000, 6000},
+                                                            {"Air", EngineSettings{}.macroBands[3].freqHz, 6000, 16000}};
 
 struct PreEqDefaults {
     double freqHz, q;
 };
-inline constexpr PreEqDefaults kPreEqDefaults[4] = {{100, 0.707}, {400, 1}, {2500, 1}, {8000, 0.707}};
+inline constexpr PreEqDefaults kPreEqDefaults[4] = {
+    {EngineSettings{}.preEqBands[0].freqHz, EngineSettings{}.preEqBands[0].q},
+    {EngineSettings{}.preEqBands[1].freqHz, EngineSettings{}.preEqBands[1].q},
+    {EngineSettings{}.preEqBands[2].freqHz, EngineSettings{}.preEqBands[2].q},
+    {EngineSettings{}.preEqBands[3].freqHz, EngineSettings{}.preEqBands[3].q}};
 
 inline constexpr const char* kSlopeTexts[6] = {"6 dB/oct",  "12 dB/oct", "18 dB/oct",
                                                "24 dB/oct", "36 dB/oct", "48 dB/oct"};
