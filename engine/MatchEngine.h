@@ -35,6 +35,8 @@ struct PreEqValues {
 };
 
 inline constexpr int kHistoryRows = 512;
+// Most sections one channel's signal runs through: HP, LP, pre-EQ and peaking.
+inline constexpr int kMaxChainSections = 4 + 4 + 4 + kBandCount;
 inline constexpr int kSubPointCount = 31;
 
 class MatchEngine {
@@ -188,6 +190,15 @@ private:
     // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
     template <typename T, int NC, bool Wide, class Bank>
     void RunSegment(Bank& bank, T** in, T** out, int offset, int len);
+    // Runs from offset through the ticks to the block's end, or to a tick that switches the
+    // peaking sections on or off; returns where it stopped. Only while TicksKeepTheFilters.
+    template <typename T, int NC, bool Wide, class Bank>
+    int RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nFrames);
+    // No tick of this block can change the HP/LP or pre-EQ coefficients or the fades' course.
+    bool TicksKeepTheFilters() const;
+    // The sections one channel runs through, in order (both channels side by side): HP, LP and
+    // pre-EQ when withFilters, then the peaking sections; tap is the number before the peaks.
+    int ChainSections(Biquad* (&sections)[2][kMaxChainSections], bool withFilters, int& tap);
     Kernels mKernels = BestKernels();
 };
 

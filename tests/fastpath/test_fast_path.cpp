@@ -218,6 +218,17 @@ void SwitchedMidFade(MatchEngine& e, int round) {
     if (round == 15 && !(e.mHighPass.mFade > 0 && e.mLowPass.mFade > 0)) ADD_FAILURE() << "no fade started";
 }
 
+// Only the HP slope changes and the HP is switched off while it fades: its fade runs on with
+// nothing else changing, and the chain runs on through the ticks.
+void OffWhileFading(MatchEngine& e, int round) {
+    EngineSettings s = Busy<18, 48, false>();
+    s.hpSlope = 36;
+    if (round == 15) e.ApplySettings(s);
+    s.hpOn = false;
+    if (round == 16) e.ApplySettings(s);
+    if (round == 16 && !(e.mHighPass.mFade > 0)) ADD_FAILURE() << "the fade has already ended";
+}
+
 // One section in all: the HP at 12 dB/oct, nothing else runs.
 EngineSettings OneSection() {
     EngineSettings s;
@@ -255,6 +266,7 @@ const Scenario kScenarios[] = {
     {"LP alone mono", 1, 48000, false, LpAlone, nullptr, Steady, 60, NeedsEq},
     {"one cascade crossfades stereo", 2, 48000, false, Busy<18, 48, true>, HpSlopeOnly, Steady, 60, NeedsEq},
     {"HP switched off and on mid-fade stereo", 2, 48000, false, Busy<18, 48, true>, SwitchedMidFade, Steady, 60, NeedsEq},
+    {"HP switched off while only it fades, stereo", 2, 48000, false, Busy<18, 48, false>, OffWhileFading, Steady, 60, NeedsEq},
     {"one-section chain stereo", 2, 48000, false, OneSection, nullptr, Steady, 40, NeedsNothing},
     {"one-section chain mono", 1, 48000, true, OneSection, nullptr, Steady, 40, NeedsNothing},
 };
