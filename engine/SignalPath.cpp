@@ -588,9 +588,16 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
         chain.Store(sections);
         mGateMeanSquare = gate.meanSquare;
     };
+    // Fixed lengths for the plug-in's usual path and for the longest one (HP and LP at 48 dB/oct,
+    // every pre-EQ band and the peaking sections): their steps unroll.
     constexpr int kUsualRegisters = (1 + 1 + kBandCount + 1) / 2;
-    if (std::is_same_v<T, double> && Wide && NC == 2 && (count + 1) / 2 == kUsualRegisters) {
+    constexpr int kLongestRegisters = (kMaxChain + 1) / 2;
+    const int registers = (count + 1) / 2;
+    if (std::is_same_v<T, double> && Wide && NC == 2 && registers == kUsualRegisters) {
         SkewedChain<ChainRegister, NC, kUsualRegisters> chain;
+        run(chain);
+    } else if (std::is_same_v<T, double> && Wide && NC == 2 && registers == kLongestRegisters) {
+        SkewedChain<ChainRegister, NC, kLongestRegisters> chain;
         run(chain);
     } else {
         SkewedChain<ChainRegister, NC> chain;

@@ -256,6 +256,9 @@ const Scenario kScenarios[] = {
     {"usual stereo 32k (odd section count)", 2, 32000, true, Busy<6, 12, false>, BusyEvents<6, 12, false>, NoiseWithGap, 60,
      NeedsEq},
     {"plug-in defaults stereo 48k", 2, 48000, false, PluginDefaults, nullptr, Steady, 90, NeedsEq},
+    // The longest chain: HP and LP at 48 dB/oct, every pre-EQ band and the peaking sections.
+    {"longest chain stereo 48k", 2, 48000, false, Busy<48, 48, true>, BoostingTarget, Steady, 90, NeedsEq},
+    {"longest chain stereo in place 96k", 2, 96000, true, Busy<48, 48, true>, BoostingTarget, NoiseWithGap, 90, NeedsEq},
     {"plug-in defaults mono 44.1k", 1, 44100, true, PluginDefaults, nullptr, Steady, 90, NeedsEq},
     {"floor tracking and boost guard stereo 48k", 2, 48000, false, GuardSettings, BoostingTarget, QuietThenLoud, 200,
      NeedsFloorAndSignal},
