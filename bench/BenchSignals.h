@@ -41,8 +41,10 @@ private:
         double sum = 0;
         uint32_t counter = 0;
     };
+    // A note of six harmonics, each a rotating phasor (cheap enough to make minutes of input).
     struct Voice {
-        double freq = 0, phase = 0, amp = 0, decay = 1, pan = 0.5;
+        double re[6] = {}, im[6] = {}, c[6] = {}, s[6] = {}, weight[6] = {};
+        double amp = 0, decay = 1, pan = 0.5;
         int age = 0;
     };
 
@@ -69,13 +71,15 @@ private:
         for (Voice& v : mVoices) {
             if (v.amp < 1e-5) continue;
             double x = 0;
-            for (int h = 1; h <= 6; ++h)
-                if (v.freq * h < 0.45 * mFs) x += std::sin(h * v.phase) / (h * h * 0.5 + 0.5);
-            const double attack = 1 - std::exp(-v.age / (0.004 * mFs));
+            for (int h = 0; h < 6; ++h) {
+                x += v.im[h] * v.weight[h];
+                const double re = v.re[h] * v.c[h] - v.im[h] * v.s[h];
+                v.im[h] = v.re[h] * v.s[h] + v.im[h] * v.c[h];
+                v.re[h] = re;
+            }
+            const double attack = v.age < 0.02 * mFs ? 1 - std::exp(-v.age / (0.004 * mFs)) : 1.0;
             x *= v.amp * attack;
             v.amp *= v.decay;
-            v.phase += 2 * std::numbers::pi * v.freq / mFs;
-            if (v.phase > 2 * std::numbers::pi) v.phase -= 2 * std::numbers::pi;
             ++v.age;
             l += x * (1 - v.pan);
             r += x * v.pan;
@@ -98,8 +102,15 @@ private:
         mNextVoice = (mNextVoice + 1) % 8;
         const int degree = kScale[std::uniform_int_distribution<int>(0, 6)(mRng)];
         const int octave = std::uniform_int_distribution<int>(0, 3)(mRng);
-        v.freq = 55.0 * std::pow(2.0, degree / 12.0 + octave);
-        v.phase = Uniform(0, 2 * std::numbers::pi);
+        const double freq = 55.0 * std::pow(2.0, degree / 12.0 + octave);
+        for (int h = 0; h < 6; ++h) {
+            const double w = 2 * std::numbers::pi * freq * (h + 1) / mFs, phase = Uniform(0, 2 * std::numbers::pi);
+            v.c[h] = std::cos(w);
+            v.s[h] = std::sin(w);
+            v.re[h] = std::cos(phase);
+            v.im[h] = std::sin(phase);
+            v.weight[h] = freq * (h + 1) < 0.45 * mFs ? 1 / ((h + 1) * (h + 1) * 0.5 + 0.5) : 0;
+        }
         v.amp = Uniform(0.2, 0.6);
         v.decay = std::exp(-1.0 / (Uniform(0.1, 0.8) * mFs));
         v.pan = Uniform(0.2, 0.8);
