@@ -7,7 +7,6 @@
 
 #include <cmath>
 
-#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values stay inside this file
 #include <numbers>
 
 namespace alvemorne {

@@ -1,8 +1,6 @@
 // The batch forms of Log10 and Exp10, built twice: for AVX2 and for the x86-64 baseline.
 #include "EngineMath.h"
 
-#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values stay inside this file
-
 namespace alvemorne {
 
 namespace {

@@ -6,8 +6,6 @@
 #include <cmath>
 #include <limits>
 
-#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values stay inside this file
-
 namespace alvemorne {
 
 namespace {

@@ -11,8 +11,6 @@
 #include <random>
 #include <vector>
 
-#pragma GCC diagnostic ignored "-Wpsabi" // four-lane values stay inside this file
-
 namespace {
 
 using namespace alvemorne;
