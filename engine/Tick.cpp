@@ -65,12 +65,19 @@ void MatchEngine::Tick() {
 
     GlidePreEq();
 
-    // The gate's level and the twelve band levels in one batch of sixteen.
+    // The gate's level and the twelve band levels in one batch of sixteen; beside them the powers
+    // of the levels of N ticks ago, when this tick is gated should the gate stay open (the row
+    // is not the one this tick writes, as N >= 1).
     double x[16], y[16];
     for (int i = 0; i < kBandCount; ++i) x[i] = mBandPower[i] + 1e-30;
     x[12] = mGateMeanSquare + 1e-30;
     x[13] = x[14] = x[15] = 1;
-    Log10Many(x, y, 16);
+    const double* old = mLevelHistory[((mHistoryIndex + 1 - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
+    const bool mayBeGated = int64_t{mAboveCount} + 1 > int64_t{N} + M;
+    double oldTenths[kBandCount], powers[kBandCount];
+    if (mayBeGated)
+        for (int i = 0; i < kBandCount; ++i) oldTenths[i] = old[i] / 10.0;
+    Log10AndExp10Many(x, y, 16, oldTenths, powers, mayBeGated ? kBandCount : 0);
     mGateOpen = 10.0 * y[12] > mSettings.thresholdDb;
 
     double levels[kBandCount];
@@ -93,17 +100,9 @@ void MatchEngine::Tick() {
         mAboveCount = 0;
     }
 
-    const double* old = mLevelHistory[((mHistoryIndex - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
     // Counters compared in 64 bits: a saturated count plus N + M must not wrap.
     const bool gated = int64_t{mAboveCount} > int64_t{N} + M;
     const bool floorMoves = int64_t{mBelowCount} > N;
-
-    double powers[kBandCount];
-    if (gated) {
-        double x10[kBandCount];
-        for (int i = 0; i < kBandCount; ++i) x10[i] = old[i] / 10.0;
-        Exp10Many(x10, powers, kBandCount);
-    }
     for (int i = 0; i < kBandCount; ++i) {
         if (!mBandEnabled[i]) continue;
         if (gated) {
