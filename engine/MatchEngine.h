@@ -177,7 +177,7 @@ private:
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     // mInverseInteraction by columns, so the tick sums all twelve rows four at a time.
     double mInverseByColumn[kBandCount][kBandCount] = {};
-    friend void GainLawWide(MatchEngine&, int);
+    friend void GainLawFourLanes(MatchEngine&, int);
     mutable LossTerms mHpLoss, mLpLoss;
     // Processes nFrames in segments that end at the ticks. Wide selects the four-lane register
     // layout; ProcessAvx2 and ProcessAvx512 are that code built for those instruction sets.

@@ -152,10 +152,10 @@ inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -
 
 } // namespace
 
-// The gain law with four bands to a register, built for AVX2: every lane performs the scalar
-// law's operations in its order (the matrix rows are summed over j in order, the rows side by
-// side), so the gains and the redesign decisions are those of RunGainLaw.
-[[gnu::target("avx2")]] void GainLawWide(MatchEngine& e, int midCount) {
+// The gain law with four bands to a register: every lane performs the scalar law's operations
+// in its order (the matrix rows are summed over j in order, the rows side by side), so the
+// gains and the redesign decisions are those of RunGainLaw.
+void GainLawFourLanes(MatchEngine& e, int midCount) {
     constexpr int kGroups = kBandCount / 4;
     const double amount = e.mSettings.amount;
     const bool known = e.mSmoothedBalance[0] > kNotMeasured;
@@ -188,7 +188,7 @@ inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -
         v = v > boost ? boost : v;
         const Double4 r = Clamp4((signal - floor - 6.0) / 12.0, Splat4(0.0), Splat4(1.0));
         const Double4 guarded = v < boost * r ? v : boost * r; // std::min(boost r, v)
-        v = (v > 0.0) & (floor > kNotMeasured) & (signal > kNotMeasured) ? guarded : v;
+        v = ((v > 0.0) & (floor > kNotMeasured) & (signal > kNotMeasured)) ? guarded : v;
         const Double4 wv = v * Load4(e.mExclusionWeight + i) * Load4(e.mRangeWeight + i);
         const Double4 out = enabled[g] ? wv : 0.0;
         for (int k = 0; k < 4; ++k) w[i + k] = out[k];
@@ -205,7 +205,7 @@ inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -
         const int i = 4 * g;
         const Double4 target = enabled[g] ? Clamp4(sum[g], Splat4(-24.0), Splat4(24.0)) : 0.0;
         Double4 cur = Load4(e.mCurrentGainDb + i);
-        const Double4 rate = (Abs4(cur) > Abs4(target)) | (cur * target < 0.0) ? Splat4(e.mShrinkCoef) : Splat4(e.mGrowCoef);
+        const Double4 rate = ((Abs4(cur) > Abs4(target)) | (cur * target < 0.0)) ? Splat4(e.mShrinkCoef) : Splat4(e.mGrowCoef);
         cur += Clamp4((target - cur) * rate, Splat4(-0.05), Splat4(0.05));
         cur = Abs4(target - cur) < 0.005 ? target : cur;
         const Double4 applied = Load4(e.mAppliedGainDb + i);
@@ -226,6 +226,9 @@ inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -
             for (Biquad& section : channel) section.ClearState();
     e.mEqActive = any;
 }
+
+// Built for AVX2, with everything it calls inlined: the four-lane law needs the wide registers.
+[[gnu::target("avx2"), gnu::flatten]] void GainLawWide(MatchEngine& e, int midCount) { GainLawFourLanes(e, midCount); }
 
 void MatchEngine::RunGainLaw(int midCount) {
     if (mKernels >= Kernels::kAvx2) {
