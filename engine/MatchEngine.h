@@ -167,6 +167,9 @@ private:
     const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
 
     void RunGainLaw(int midCount);
+    // The same law four bands to a register, and that built for AVX2.
+    void RunGainLawFourLanes(int midCount);
+    void RunGainLawWide(int midCount);
     // Redesigns the peaking sections of these bands for their applied gains.
     void RedesignPeaks(const int* bands, int count);
     // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
@@ -177,7 +180,7 @@ private:
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
     // mInverseInteraction by columns, so the tick sums all twelve rows four at a time.
     double mInverseByColumn[kBandCount][kBandCount] = {};
-    friend void GainLawFourLanes(MatchEngine&, int);
+
     mutable LossTerms mHpLoss, mLpLoss;
     // Processes nFrames in segments that end at the ticks. Wide selects the four-lane register
     // layout; ProcessAvx2 and ProcessAvx512 are that code built for those instruction sets.

@@ -155,7 +155,10 @@ inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -
 // The gain law with four bands to a register: every lane performs the scalar law's operations
 // in its order (the matrix rows are summed over j in order, the rows side by side), so the
 // gains and the redesign decisions are those of RunGainLaw.
-void GainLawFourLanes(MatchEngine& e, int midCount) {
+// Inline, so that the AVX2 wrapper below takes it in whole (a function the dynamic linker could
+// replace would stay a call, built for the baseline).
+inline void MatchEngine::RunGainLawFourLanes(int midCount) {
+    MatchEngine& e = *this;
     constexpr int kGroups = kBandCount / 4;
     const double amount = e.mSettings.amount;
     const bool known = e.mSmoothedBalance[0] > kNotMeasured;
@@ -228,11 +231,11 @@ void GainLawFourLanes(MatchEngine& e, int midCount) {
 }
 
 // Built for AVX2, with everything it calls inlined: the four-lane law needs the wide registers.
-[[gnu::target("avx2"), gnu::flatten]] void GainLawWide(MatchEngine& e, int midCount) { GainLawFourLanes(e, midCount); }
+[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::RunGainLawWide(int midCount) { RunGainLawFourLanes(midCount); }
 
 void MatchEngine::RunGainLaw(int midCount) {
     if (mKernels >= Kernels::kAvx2) {
-        GainLawWide(*this, midCount);
+        RunGainLawWide(midCount);
         return;
     }
     const double amount = mSettings.amount;
