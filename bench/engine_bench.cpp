@@ -1,21 +1,30 @@
-// Cost of the engine's signal path per stereo frame, of UpdateDerived and of Prepare.
+// Cost of the engine on input that behaves like real audio (BenchSignals.h): the whole signal
+// path per 1024-frame stereo block as a host sends it, the plain reference algorithm beside it,
+// the control tick measured in place while the gains really move, UpdateDerived and Prepare.
 // The "rtf" counter is the real-time factor: seconds of audio per second of CPU on one core.
+#include "BenchSignals.h"
 #include "MatchEngine.h"
 #include "Parameters.h"
+#include "PlainAlgorithm.h"
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <memory>
-#include <random>
 #include <vector>
 
 namespace {
 
 using namespace alvemorne;
+using alvemorne::bench::BlockFeed;
+using alvemorne::bench::Signal;
 
-constexpr int kBlock = 512;
+constexpr int kBlock = 1024;
+constexpr double kFs = 48000;
 
-enum class Config { Idle, DefaultAdapting, WorstCase };
+// Idle: every section off. Default: the plug-in's parameter defaults (HP and LP at 12 dB/oct,
+// Amount 50). Amount 100. Worst: HP and LP at 48 dB/oct, every pre-EQ band on, Amount 100.
+enum class Config { kIdle, kDefault, kAmount100, kWorst };
 
 EngineSettings DefaultParameterSettings() {
     double values[plugin::kNumParams];
@@ -23,98 +32,91 @@ EngineSettings DefaultParameterSettings() {
     return plugin::MakeEngineSettings(values);
 }
 
+EngineSettings SettingsFor(Config config) {
+    EngineSettings s;
+    if (config == Config::kIdle) return s;
+    s = DefaultParameterSettings();
+    if (config == Config::kDefault) return s;
+    s.amount = 1;
+    if (config == Config::kAmount100) return s;
+    s.hpSlope = s.lpSlope = 48;
+    for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? -3 : 3;
+    return s;
+}
+
 struct Fixture {
     std::unique_ptr<MatchEngine> engine = std::make_unique<MatchEngine>();
-    std::vector<double> buffers[2];
-    double* ch[2] = {};
+    BlockFeed feed;
+    std::vector<double> out[2] = {std::vector<double>(kBlock), std::vector<double>(kBlock)};
+    double* o[2] = {out[0].data(), out[1].data()};
 
-    Fixture(Config config, double fs) {
-        EngineSettings s;
-        switch (config) {
-        case Config::Idle:
-            break;
-        case Config::DefaultAdapting:
-            s = DefaultParameterSettings();
-            break;
-        case Config::WorstCase:
-            s = DefaultParameterSettings();
-            s.amount = 1;
-            s.hpFreqHz = 40;
-            s.lpFreqHz = 15000;
-            s.hpSlope = s.lpSlope = 48;
-            for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? 3 : -3;
-            break;
+    Fixture(Config config, Signal signal, int64_t seed = 1) : feed(signal, seed, kFs, kBlock) {
+        engine->ApplySettings(SettingsFor(config));
+        engine->Prepare(kFs);
+        // About eight seconds: the gate has opened and the gains have found their level.
+        for (int i = 0; i < 400; ++i) engine->Process(NextBlock(), o, 2, kBlock);
+    }
+    double** NextBlock() {
+        if (feed.BatchDone()) feed.Refill();
+        return feed.Next();
+    }
+    // The next block, making a new batch with the clock stopped when one is used up.
+    double** NextBlock(benchmark::State& state) {
+        if (feed.BatchDone()) {
+            state.PauseTiming();
+            feed.Refill();
+            state.ResumeTiming();
         }
-        engine->ApplySettings(s);
-        engine->Prepare(fs);
-        if (config == Config::WorstCase) {
-            // A target far from the input keeps all twelve sections busy.
-            BalanceCurve target;
-            for (int i = 0; i < kBandCount; ++i) target[i] = i % 2 ? 8 : -8;
-            engine->ApplyTarget(target);
-            // A slope crossfade that never ends: both old cascades run on every sample.
-            engine->mHighPass.StartCrossfade();
-            engine->mLowPass.StartCrossfade();
-            engine->mHighPass.mOldCount = engine->mHighPass.mNewCount;
-            engine->mHighPass.mFadeStep = engine->mLowPass.mFadeStep = 0;
-        }
-        std::mt19937 rng(7);
-        std::normal_distribution<double> noise(0.0, 0.1);
-        for (auto& b : buffers) {
-            b.resize(kBlock);
-            for (double& x : b) x = noise(rng);
-        }
-        ch[0] = buffers[0].data();
-        ch[1] = buffers[1].data();
-        // Let the gate open and the gains settle in before measuring.
-        std::vector<double> scratch[2] = {buffers[0], buffers[1]};
-        double* sc[2] = {scratch[0].data(), scratch[1].data()};
-        for (int i = 0; i < 400; ++i) {
-            scratch[0] = buffers[0];
-            scratch[1] = buffers[1];
-            engine->Process(sc, sc, 2, kBlock);
-        }
+        return feed.Next();
     }
 };
 
-void BM_ProcessStereo(benchmark::State& state) {
-    const auto config = static_cast<Config>(state.range(0));
-    const double fs = static_cast<double>(state.range(1));
-    Fixture f(config, fs);
-    std::vector<double> out[2] = {std::vector<double>(kBlock), std::vector<double>(kBlock)};
-    double* o[2] = {out[0].data(), out[1].data()};
-    for (auto _ : state) {
-        f.engine->Process(f.ch, o, 2, kBlock);
-        benchmark::DoNotOptimize(out[0].data());
-    }
-    if (config == Config::WorstCase && !(f.engine->mEqActive && f.engine->mPreEqActive && f.engine->mHighPass.mFade > 0))
-        state.SkipWithError("worst case did not engage every section");
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["rtf"] = benchmark::Counter(frames / fs, benchmark::Counter::kIsRate);
-    state.counters["ns_per_frame"] = benchmark::Counter(frames / 1e9, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+void SetRate(benchmark::State& state, int frames) {
+    const double total = static_cast<double>(state.iterations()) * frames;
+    state.counters["rtf"] = benchmark::Counter(total / kFs, benchmark::Counter::kIsRate);
+    state.counters["us_per_block"] =
+        benchmark::Counter(total / (1e6 * kBlock), benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_ProcessStereo)
-    ->ArgNames({"config", "fs"})
-    ->ArgsProduct({{int(Config::Idle), int(Config::DefaultAdapting), int(Config::WorstCase)}, {48000, 96000}});
 
-// Default settings adapting at 48 kHz with each kernel set the CPU runs (a set it lacks is
-// skipped): what AVX2 and AVX-512 bring over the SSE2 baseline.
+void BM_Process(benchmark::State& state) {
+    Fixture f(static_cast<Config>(state.range(0)), static_cast<Signal>(state.range(1)));
+    for (auto _ : state) {
+        f.engine->Process(f.NextBlock(state), f.o, 2, kBlock);
+        benchmark::DoNotOptimize(f.out[0].data());
+    }
+    SetRate(state, kBlock);
+}
+BENCHMARK(BM_Process)
+    ->ArgNames({"config", "signal"})
+    ->ArgsProduct({{int(Config::kIdle), int(Config::kDefault), int(Config::kAmount100), int(Config::kWorst)},
+                   {int(Signal::kPink), int(Signal::kMusic)}});
+
+// The plain algorithm on the same input: what the packed path saves.
+void BM_PlainProcess(benchmark::State& state) {
+    Fixture f(static_cast<Config>(state.range(0)), Signal::kMusic);
+    for (auto _ : state) {
+        plain::Process(*f.engine, f.NextBlock(state), f.o, 2, kBlock);
+        benchmark::DoNotOptimize(f.out[0].data());
+    }
+    SetRate(state, kBlock);
+}
+BENCHMARK(BM_PlainProcess)->ArgName("config")->Arg(int(Config::kDefault))->Arg(int(Config::kWorst));
+
+// Default settings on music with each kernel set the CPU runs (a set it lacks is skipped): what
+// AVX2 and AVX-512 bring over the SSE2 baseline.
 void BM_ProcessKernels(benchmark::State& state) {
     const auto kernels = static_cast<MatchEngine::Kernels>(state.range(0));
     if (kernels > MatchEngine::BestKernels()) {
         state.SkipWithError("this CPU lacks these kernels");
         return;
     }
-    Fixture f(Config::DefaultAdapting, 48000);
+    Fixture f(Config::kDefault, Signal::kMusic);
     f.engine->UseKernels(kernels);
-    std::vector<double> out[2] = {std::vector<double>(kBlock), std::vector<double>(kBlock)};
-    double* o[2] = {out[0].data(), out[1].data()};
     for (auto _ : state) {
-        f.engine->Process(f.ch, o, 2, kBlock);
-        benchmark::DoNotOptimize(out[0].data());
+        f.engine->Process(f.NextBlock(state), f.o, 2, kBlock);
+        benchmark::DoNotOptimize(f.out[0].data());
     }
-    const double frames = static_cast<double>(state.iterations()) * kBlock;
-    state.counters["rtf"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+    SetRate(state, kBlock);
 }
 BENCHMARK(BM_ProcessKernels)
     ->ArgName("kernels")
@@ -122,19 +124,45 @@ BENCHMARK(BM_ProcessKernels)
     ->Arg(int(MatchEngine::Kernels::kAvx2))
     ->Arg(int(MatchEngine::Kernels::kAvx512));
 
-// The control tick alone, as it runs every 32 samples inside the cases above (the signal path
-// itself is left out): its "rtf" is that of a signal path that would cost nothing.
-void BM_Tick(benchmark::State& state) {
-    const auto config = static_cast<Config>(state.range(0));
-    Fixture f(config, 48000);
+// The tick in place: the engine runs on the signal through its own signal path, and at each
+// tick's sample the tick alone is timed, so it works on the moving levels and gains of real
+// audio. (The timed tick is called one sample early, which moves the ticks to every 31
+// samples: the same work on the same kind of state.) "redesigns" counts the peaking sections
+// redesigned per tick.
+void BM_TickInPlace(benchmark::State& state) {
+    Fixture f(static_cast<Config>(state.range(0)), static_cast<Signal>(state.range(1)));
+    MatchEngine& e = *f.engine;
+    int64_t redesigns = 0;
+    double** block = f.NextBlock();
+    int offset = 0;
+    constexpr int kRun = kTickSamples - 1;
     for (auto _ : state) {
-        f.engine->Tick();
-        benchmark::ClobberMemory();
+        if (offset + kRun > kBlock) {
+            block = f.NextBlock();
+            offset = 0;
+        }
+        double* in[2] = {block[0] + offset, block[1] + offset};
+        double* out[2] = {f.o[0] + offset, f.o[1] + offset};
+        e.Process(in, out, 2, kRun); // ends one sample before the tick would run
+        double before[kBandCount];
+        std::copy(e.mAppliedGainDb, e.mAppliedGainDb + kBandCount, before);
+        e.mSampleCounter = 0;
+        const auto t0 = std::chrono::steady_clock::now();
+        e.Tick();
+        const auto t1 = std::chrono::steady_clock::now();
+        state.SetIterationTime(std::chrono::duration<double>(t1 - t0).count());
+        for (int i = 0; i < kBandCount; ++i) redesigns += before[i] != e.mAppliedGainDb[i];
+        offset += kRun;
     }
-    const double frames = static_cast<double>(state.iterations()) * kTickSamples;
-    state.counters["rtf"] = benchmark::Counter(frames / 48000.0, benchmark::Counter::kIsRate);
+    state.counters["redesigns"] = benchmark::Counter(double(redesigns), benchmark::Counter::kAvgIterations);
+    // 32 ticks make a 1024-frame block.
+    state.counters["us_per_block"] = benchmark::Counter(double(state.iterations()) * kTickSamples / (1e6 * kBlock),
+                                                       benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
-BENCHMARK(BM_Tick)->ArgName("config")->Arg(int(Config::Idle))->Arg(int(Config::DefaultAdapting))->Arg(int(Config::WorstCase));
+BENCHMARK(BM_TickInPlace)
+    ->ArgNames({"config", "signal"})
+    ->ArgsProduct({{int(Config::kIdle), int(Config::kDefault), int(Config::kWorst)}, {int(Signal::kPink), int(Signal::kMusic)}})
+    ->UseManualTime();
 
 // UpdateDerived runs inside a block whenever a parameter moved: with default settings, with every
 // pre-EQ band active, and with the HP frequency moving on every call (its loss terms redone).
@@ -145,7 +173,7 @@ void BM_UpdateDerived(benchmark::State& state) {
     if (scenario >= 1)
         for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = 2;
     e->ApplySettings(s);
-    e->Prepare(48000);
+    e->Prepare(kFs);
     int n = 0;
     for (auto _ : state) {
         if (scenario == 2) {
@@ -165,7 +193,7 @@ void BM_Prepare(benchmark::State& state) {
     e->ApplySettings(DefaultParameterSettings());
     for (auto _ : state) {
         if (cold) e->mNormSampleRate = 0; // forget the per-rate normalisation cache
-        e->Prepare(48000);
+        e->Prepare(kFs);
         benchmark::ClobberMemory();
     }
 }

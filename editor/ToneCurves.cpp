@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <numbers>
 
 namespace alvemorne::editor {
 
@@ -43,8 +42,9 @@ void ComputeResponseDb(const ResponseKey& key, double out[kCurvePoints]) {
     int count = 0;
     for (int k = 0; k < kBandCount; ++k) {
         const double gain = key.bandGainDb[k];
-        if (gain == 0.0 || !std::isfinite(gain) || kBandCentresHz[k] >= kMaxDesignRatio * fs) continue;
-        sections[count++] = DesignPeak(kBandCentresHz[k], gain, kBandQ, fs);
+        // A band the engine does not run at this rate adds nothing.
+        if (gain == 0.0 || !std::isfinite(gain) || !BandEnabledAt(k, fs)) continue;
+        sections[count++] = DesignBandPeak(k, gain, fs);
     }
     const auto addCascade = [&](bool highPass, double hz, double slopeDb) {
         if (hz == 0.0) return; // off
@@ -72,22 +72,11 @@ bool ResponseCache::Refresh(const ResponseKey& key) {
 
 BiquadCoeffs DesignPreEqBand(int node, const PreEqBandValues& band, double sampleRate) {
     const double hz = std::min(band.freqHz, kMaxDesignRatio * sampleRate);
-    if ((node == 0 || node == 3) && band.shelf) return DesignShelf(node == 3, hz, band.gainDb, band.q, sampleRate);
-    return DesignPeak(hz, band.gainDb, band.q, sampleRate);
+    return alvemorne::DesignPreEqBand(node, hz, band.gainDb, band.q, band.shelf, sampleRate);
 }
 
 double SectionDbAt(const BiquadCoeffs& c, double hz, double sampleRate) {
     return c.MagnitudeDb(std::min(hz, kMaxReadRatio * sampleRate), sampleRate);
-}
-
-double TargetCurveDb(double hz, double tiltDbPerOct, const TargetBandValues bands[4]) {
-    double db = tiltDbPerOct * std::log2(hz / 1000.0);
-    for (int b = 0; b < 4; ++b) {
-        if (!bands[b].on) continue;
-        const double x = std::log2(hz / bands[b].freqHz);
-        db += bands[b].targetDb * std::exp(-x * x / 0.98);
-    }
-    return db;
 }
 
 } // namespace alvemorne::editor

@@ -1,11 +1,12 @@
-// The curves the tone display draws, computed with the engine's own designs and magnitudes:
-// the total response of the twelve sections and the HP/LP cascades (cached until its inputs
-// move), the pre-EQ bands and the target curve. No drawing here; UI thread, never allocates.
+// The curves the tone display draws, computed with the engine's own designs and magnitudes
+// (Biquad.h, Curves.h): the total response of the twelve sections and the HP/LP cascades (cached
+// until its inputs move) and the pre-EQ bands. The target curve is the engine's UserCurveDb and
+// the Range weight its RangeEdgeTaper. No drawing here; UI thread, never allocates.
 #pragma once
 
 #include "Biquad.h"
+#include "Curves.h"
 #include "DisplayReading.h"
-#include "RangeTaper.h"
 #include "ToneDisplayGeometry.h"
 
 namespace alvemorne::editor {
@@ -46,29 +47,17 @@ private:
     double mDb[kCurvePoints] = {};
 };
 
-// One pre-EQ band as the display draws it (the engine's shelf-or-peak choice: nodes 0 and 3
-// are shelves while their switch is on).
+// One pre-EQ band as the display draws it.
 struct PreEqBandValues {
     double freqHz = 1000;
     double gainDb = 0;
     double q = 1;
-    bool shelf = false;
+    bool shelf = false; // the band's Shelf switch (only nodes 0 and 3 have one)
 };
-// Coefficients of pre-EQ node n (0..3) at fs, its frequency kept at or below 0.45 x fs.
+// Coefficients of pre-EQ node n (0..3) at fs: the engine's shelf-or-peak design, its frequency
+// kept at or below 0.45 x fs as the engine keeps it.
 BiquadCoeffs DesignPreEqBand(int node, const PreEqBandValues& band, double sampleRate);
 // Magnitude in dB of a section at a curve frequency, read at or below 0.49 x fs.
 double SectionDbAt(const BiquadCoeffs& c, double hz, double sampleRate);
-
-// A user band's share of the target curve.
-struct TargetBandValues {
-    double freqHz = 1000;
-    double targetDb = 0;
-    bool on = true;
-};
-// The target curve at hz: the tilt line (dB/oct around 1 kHz) plus a Gaussian of 0.7 octave
-// standard deviation for each band that is on.
-double TargetCurveDb(double hz, double tiltDbPerOct, const TargetBandValues bands[4]);
-
-// The Range window's weight of a frequency is the engine's RangeEdgeTaper (RangeTaper.h).
 
 } // namespace alvemorne::editor

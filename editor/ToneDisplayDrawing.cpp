@@ -134,17 +134,22 @@ void ToneDisplayControl::DrawResponse(IGraphics& g, const Reading& r) {
 }
 
 void ToneDisplayControl::DrawTargetCurve(IGraphics& g) {
-    TargetBandValues bands[4];
-    for (int b = 0; b < 4; ++b) bands[b] = {GetBandFreq(b), GetBandTarget(b), IsBandOn(b)};
-    const double tilt = PlainValue(mTiltParam);
+    // The user curve as the engine computes it, from the bands' and the tilt's parameters.
+    alvemorne::EngineSettings s;
+    s.tiltDbPerOct = PlainValue(mTiltParam);
+    for (int b = 0; b < 4; ++b) {
+        s.macroBands[b].freqHz = GetBandFreq(b);
+        s.macroBands[b].targetDb = GetBandTarget(b);
+        s.macroBands[b].on = IsBandOn(b);
+    }
     const PlotGeom geom = Geom();
     // Dotted, 3 units on and 3 off along the whole curve, as one stroke: a dotted line per pair of
     // points would cost a draw call each.
     g.PathClear();
-    float px = geom.PointX(0), py = geom.DbToY(TargetCurveDb(CurvePointHz(0), tilt, bands));
+    float px = geom.PointX(0), py = geom.DbToY(alvemorne::UserCurveDb(s, CurvePointHz(0)));
     float phase = 0; // distance into the current dash period
     for (int i = 1; i < kCurvePoints; ++i) {
-        const float x = geom.PointX(i), y = geom.DbToY(TargetCurveDb(CurvePointHz(i), tilt, bands));
+        const float x = geom.PointX(i), y = geom.DbToY(alvemorne::UserCurveDb(s, CurvePointHz(i)));
         const float len = std::hypot(x - px, y - py);
         float d = 0;
         while (d < len) {

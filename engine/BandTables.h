@@ -22,8 +22,12 @@ inline const double kBandQ = std::sqrt(std::pow(2.0, 2.0 / 3.0)) / (std::pow(2.0
 // Samples between two control ticks.
 inline constexpr int kTickSamples = 32;
 
-// Middle bands (200 Hz to 5 kHz) that a balance curve is measured against.
+// Middle bands (centres from 200 Hz to 5 kHz, both included) that a balance curve is measured
+// against and the gain law removes its mean over.
 inline constexpr int kMidBandFirst = 2;
 inline constexpr int kMidBandLast = 8;
+static_assert(kBandCentresHz[kMidBandFirst - 1] < 200 && kBandCentresHz[kMidBandFirst] >= 200 &&
+              kBandCentresHz[kMidBandLast] <= 5000 && kBandCentresHz[kMidBandLast + 1] > 5000);
+inline constexpr bool IsMidBand(int band) { return band >= kMidBandFirst && band <= kMidBandLast; }
 
 } // namespace alvemorne

@@ -61,6 +61,8 @@ BiquadCoeffs DesignShelf(bool highShelf, double freqHz, double gainDb, double q,
 BiquadCoeffs DesignPeak(double freqHz, double gainDb, double q, double sampleRate);
 // The same peak from a precomputed cos(w0) and alpha = sin(w0) / (2Q) of its centre.
 BiquadCoeffs DesignPeakFromShape(double cosW0, double alpha, double gainDb);
+// Four of them at once, each exactly as DesignPeakFromShape designs it.
+void DesignPeaksFromShape(const double cosW0[4], const double alpha[4], const double gainDb[4], BiquadCoeffs out[4]);
 
 // Audio-cookbook band-pass with 0 dB gain at the centre frequency.
 BiquadCoeffs DesignBandPass(double freqHz, double q, double sampleRate);

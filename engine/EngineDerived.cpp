@@ -1,7 +1,7 @@
 // Preparation for a sample rate and the data derived from each settings snapshot.
 #include "MatchEngine.h"
 
-#include "RangeTaper.h"
+#include "Curves.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,14 +57,13 @@ EngineSettings WithFiniteFields(const EngineSettings& s) {
 }
 
 void MatchEngine::Prepare(double sampleRate) {
-    // Hosts never send these, but a wrong rate must not reach a division.
-    if (!(sampleRate > 0) || !std::isfinite(sampleRate)) sampleRate = 48000;
-    const double fs = sampleRate;
+    // Hosts never send a rate that is not positive and finite, but it must not reach a division.
+    const double fs = UsableSampleRate(sampleRate);
     mSampleRate = fs;
 
     for (int i = 0; i < kBandCount; ++i) {
         const double fc = kBandCentresHz[i];
-        mBandEnabled[i] = 0.45 * fs > fc;
+        mBandEnabled[i] = BandEnabledAt(i, fs);
         if (!mBandEnabled[i]) continue;
         const BiquadCoeffs bp = DesignBandPass(fc, kBandQ, fs);
         mAnalysisStage1[i].c = bp;
@@ -154,8 +153,7 @@ void MatchEngine::UpdateDerived() {
     BiquadCoeffs preEqDesigns[4];
     for (int k = 0; k < 4; ++k) {
         const PreEqValues& t = mPreEqTarget[k];
-        const bool shelf = (k == 0 || k == 3) && s.preEqBands[k].shelf;
-        preEqDesigns[k] = shelf ? DesignShelf(k == 3, t.freqHz, t.gainDb, t.q, fs) : DesignPeak(t.freqHz, t.gainDb, t.q, fs);
+        preEqDesigns[k] = DesignPreEqBand(k, t.freqHz, t.gainDb, t.q, s.preEqBands[k].shelf, fs);
     }
 
     const double rangeLo = std::min(s.rangeLowHz, s.rangeHighHz);
@@ -163,15 +161,12 @@ void MatchEngine::UpdateDerived() {
 
     for (int i = 0; i < kBandCount; ++i) {
         const double fc = kBandCentresHz[i];
-        double exclusion = 1.0, user = 0.0, boostCut = 0.0, cutCut = 0.0;
+        double exclusion = 1.0, boostCut = 0.0, cutCut = 0.0;
         for (int b = 0; b < 4; ++b) {
             const auto& m = s.macroBands[b];
             const double x = std::log2(fc / m.freqHz);
             const double bell = std::exp(-x * x / 0.98); // 0.7 octave standard deviation
-            if (m.on)
-                user += m.targetDb * bell;
-            else
-                exclusion *= 1.0 - std::exp(-x * x / 0.605); // 0.55 octave notch
+            if (!m.on) exclusion *= 1.0 - std::exp(-x * x / 0.605); // 0.55 octave notch
             boostCut = std::max(boostCut, (s.maxBoostDb - m.maxBoostDb) * bell);
             cutCut = std::max(cutCut, (s.maxCutDb - m.maxCutDb) * bell);
         }
@@ -181,7 +176,7 @@ void MatchEngine::UpdateDerived() {
 
         mRangeWeight[i] = RangeEdgeTaper(fc, rangeLo, rangeHi);
 
-        mUserCurveDb[i] = s.tiltDbPerOct * std::log2(fc / 1000.0) + user;
+        mUserCurveDb[i] = UserCurveDb(s, fc);
 
         double loss = 0.0, preEq = 0.0;
         if (mBandEnabled[i]) {
@@ -256,7 +251,7 @@ void MatchEngine::BuildInteractionMatrix() {
         }
     }
     for (int k = 0; k < kBandCount; ++k)
-        for (int i = 0; i < kBandCount; ++i) mInverseInteraction[k][i] = m[k][kBandCount + i];
+        for (int i = 0; i < kBandCount; ++i) mInverseInteraction[k][i] = mInverseByColumn[i][k] = m[k][kBandCount + i];
 }
 
 void MatchEngine::UpdateBandNormalisation() {

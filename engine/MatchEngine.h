@@ -11,6 +11,7 @@
 #include "BandTables.h"
 #include "Biquad.h"
 #include "CrossfadeCascade.h"
+#include "EngineMath.h"
 #include "EngineSettings.h"
 
 #include <cstdint>
@@ -34,6 +35,8 @@ struct PreEqValues {
 };
 
 inline constexpr int kHistoryRows = 512;
+// Most sections one channel's signal runs through: HP, LP, pre-EQ and peaking.
+inline constexpr int kMaxChainSections = 4 + 4 + 4 + kBandCount;
 inline constexpr int kSubPointCount = 31;
 
 class MatchEngine {
@@ -61,8 +64,9 @@ public:
     // second are copied through. T is double (the plug-in) or float (file learning).
     template <typename T>
     void Process(T** in, T** out, int nChannels, int nFrames);
-    // Instruction sets the signal path is built for. All compute the same bits: AVX2 packs four
-    // lanes to a register, AVX-512 (VL) runs the same code with twice the registers.
+    // Instruction sets the signal path is built for. All compute the same bits: SSE2 packs two
+    // lanes to a register, AVX2 four (256-bit ymm registers); AVX-512 (F and VL) runs the AVX2
+    // code with 32 ymm registers instead of 16 (and 512-bit zmm for a few wide copies).
     enum class Kernels { kSse2, kAvx2, kAvx512 };
     // The best kernels this CPU runs; the engine starts with them. Any thread, no system call.
     static Kernels BestKernels();
@@ -163,12 +167,20 @@ private:
     const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
 
     void RunGainLaw(int midCount);
+    // The same law four bands to a register, and that built for AVX2.
+    void RunGainLawFourLanes(int midCount);
+    void RunGainLawWide(int midCount);
+    // Redesigns the peaking sections of these bands for their applied gains.
+    void RedesignPeaks(const int* bands, int count);
     // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
     // (their states cleared when none is active).
-    void DesignPreEqBand(int k);
+    void RedesignPreEqBand(int k);
     void SettlePreEqActive();
 
     UnitCirclePoint mBandPoint[kBandCount]; // band centres on the unit circle at mSampleRate
+    // mInverseInteraction by columns, so the tick sums all twelve rows four at a time.
+    double mInverseByColumn[kBandCount][kBandCount] = {};
+
     mutable LossTerms mHpLoss, mLpLoss;
     // Processes nFrames in segments that end at the ticks. Wide selects the four-lane register
     // layout; ProcessAvx2 and ProcessAvx512 are that code built for those instruction sets.
@@ -181,6 +193,15 @@ private:
     // Runs len samples from offset; no tick falls inside, so every flag holds throughout.
     template <typename T, int NC, bool Wide, class Bank>
     void RunSegment(Bank& bank, T** in, T** out, int offset, int len);
+    // Runs from offset through the ticks to the block's end, or to a tick that switches the
+    // peaking sections on or off; returns where it stopped. Only while TicksKeepTheFilters.
+    template <typename T, int NC, bool Wide, class Bank>
+    int RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nFrames);
+    // No tick of this block can change the HP/LP or pre-EQ coefficients or the fades' course.
+    bool TicksKeepTheFilters() const;
+    // The sections one channel runs through, in order (both channels side by side): HP, LP and
+    // pre-EQ when withFilters, then the peaking sections; tap is the number before the peaks.
+    int ChainSections(Biquad* (&sections)[2][kMaxChainSections], bool withFilters, int& tap);
     Kernels mKernels = BestKernels();
 };
 

@@ -1,6 +1,8 @@
 // The per-sample signal path, the reset and the pre-EQ glide.
 #include "MatchEngine.h"
 
+#include "Curves.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -239,8 +241,7 @@ struct Listener {
     }
 };
 
-// Most sections one channel's signal runs through: HP, LP, pre-EQ and peaking.
-constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
+constexpr int kMaxChain = kMaxChainSections;
 
 // A serial chain of sections, P = kLanes<V> / NC consecutive sections to a register (lane
 // p * NC + c is section p of the register, channel c), run skewed over a segment: in step t
@@ -248,6 +249,23 @@ constexpr int kMaxChain = 4 + 4 + 4 + kBandCount;
 // recurrences overlap instead of each waiting for the one before, and every section still
 // sees the same inputs in the same order. R > 0 fixes the number of registers at compile
 // time: the steps then unroll, and with enough vector registers the chain stays in them.
+//
+// Worked example: stereo with four lanes (P = 2), five sections (HP, LP and three peaks), a
+// segment of len = 32 samples. Registers: r0 = sections 0 and 1, r1 = 2 and 3, r2 = 4 and a
+// zero section beside it. A register's input is Feed(r): r0 takes the new sample into section
+// 0 and section 0's output of the step before into section 1 (Join(in, Low(y[0]))); r1 takes
+// section 1's and section 2's outputs of the step before (Straddle(y[0], y[1])). Register r
+// first has work at step t = r P (its first section's sample 0) and last at t = len - 1 +
+// its last section, so the steps run t = 0 .. len + count - 2 = 35:
+//   t = 0: only section 0 has a sample: r0 runs one half (RunOneHalf keeps section 1's
+//          states); Output(0) is section 0's sample 0.
+//   t = 1: r0 runs whole (sample 1 in section 0, sample 0 in section 1).
+//   t = 2: r1 starts with one half (sample 0 in section 2).
+//   t = 4 .. 31: every register runs whole; Output(4), the chain's output, is sample t - 4.
+//   t = 32: section 0 has no sample left: r0 runs its upper half only (sample 31 in section
+//          1); and so on until t = 35, when only section 4 runs, on sample 31.
+// The highest register with work at step t is min(registers - 1, t / P);
+// the lowest not yet done is the first r with t - (r P + P - 1) < len.
 template <class V, int NC, int R = 0>
 struct SkewedChain {
     using L = std::conditional_t<NC == 2, Pair, double>;
@@ -282,6 +300,29 @@ struct SkewedChain {
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
             Unpack(s[r], lanes);
+        }
+    }
+
+    // The sections' coefficients as a tick left them, for TakeNext to hand over.
+    void LoadNext(Biquad* const (*chans)[kMaxChain]) {
+        for (int r = 0; r < Registers(); ++r) {
+            const Biquad* lanes[kLanes<V>];
+            for (int p = 0; p < P; ++p)
+                for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
+            next[r] = Pack<V>(lanes);
+        }
+    }
+
+    // Before step t, when the coefficients change at sample `from` of the run: section k takes
+    // the new ones at step from + k, just before it works on sample `from`, so every sample
+    // before it is filtered with the old ones and every sample from it with the new ones. With
+    // two sections to a register, the register's first section changes one step before its second.
+    void TakeNext(int t, int from) {
+        if constexpr (R > 0) {
+#pragma GCC unroll 12
+            for (int r = 0; r < R; ++r) TakeNextAt(r, t - from);
+        } else {
+            for (int r = 0; r < registers; ++r) TakeNextAt(r, t - from);
         }
     }
 
@@ -337,7 +378,51 @@ struct SkewedChain {
             return k % P == 0 ? Low(out) : High(out);
     }
 
+    // Before step t, for a tick after sample `from - 1`: the states of sections 0 .. ahead - 1
+    // just before they work on sample `from`, as they run ahead of the tap. RestoreKept puts them
+    // back when the chain must end at that tick.
+    void KeepStatesBefore(int t, int from, int ahead) {
+        for (int r = 0; r * P < ahead && r < Registers(); ++r) {
+            const int first = r * P, sample = t - from;
+            for (int p = 0; p < P; ++p)
+                if (sample == first + p && first + p < ahead)
+                    for (int c = 0; c < NC; ++c) {
+                        SetLane(kept[r].z1, p * NC + c, GetLane(s[r].z1, p * NC + c));
+                        SetLane(kept[r].z2, p * NC + c, GetLane(s[r].z2, p * NC + c));
+                    }
+        }
+    }
+    void RestoreKept(int ahead) {
+        for (int r = 0; r * P < ahead && r < Registers(); ++r)
+            for (int p = 0; p < P && r * P + p < ahead; ++p)
+                for (int c = 0; c < NC; ++c) {
+                    SetLane(s[r].z1, p * NC + c, GetLane(kept[r].z1, p * NC + c));
+                    SetLane(s[r].z2, p * NC + c, GetLane(kept[r].z2, p * NC + c));
+                }
+    }
+
 private:
+    Section<V> next[kMaxRegisters];
+    Section<V> kept[kMaxRegisters];
+
+    void TakeNextAt(int r, int sample) {
+        const int first = r * P;
+        if (sample == first + P - 1) {
+            Take(s[r], next[r], 0, kLanes<V>);
+        } else if (P == 2 && sample == first) {
+            Take(s[r], next[r], 0, NC);
+        }
+    }
+    static void Take(Section<V>& to, const Section<V>& from, int firstLane, int endLane) {
+        for (int i = firstLane; i < endLane; ++i) {
+            SetLane(to.b0, i, GetLane(from.b0, i));
+            SetLane(to.b1, i, GetLane(from.b1, i));
+            SetLane(to.b2, i, GetLane(from.b2, i));
+            SetLane(to.a1, i, GetLane(from.a1, i));
+            SetLane(to.a2, i, GetLane(from.a2, i));
+        }
+    }
+
     // Register r's input: the sample for the first section, else the output of the section
     // before it at the previous step.
     V Feed(int r, L in) const {
@@ -366,8 +451,13 @@ void MatchEngine::ProcessSegments(T** in, T** out, int nFrames) {
     // segments (by the tick).
     AnalysisBank<std::conditional_t<Wide, Quad, Pair>> bank;
     bank.Load(*this);
-    // Segments end at the ticks, so ticks fall every 32 samples across blocks.
     for (int n = 0; n < nFrames;) {
+        if (TicksKeepTheFilters()) {
+            // The usual case: the chain runs on through the ticks.
+            n = RunThroughTicks<T, NC, Wide>(bank, in, out, n, nFrames);
+            continue;
+        }
+        // Segments end at the ticks, so ticks fall every 32 samples across blocks.
         const int len = std::min(nFrames - n, kTickSamples - mSampleCounter);
         RunSegment<T, NC, Wide>(bank, in, out, n, len);
         bank.StorePowers(*this);
@@ -381,9 +471,162 @@ void MatchEngine::ProcessSegments(T** in, T** out, int nFrames) {
     bank.Store(*this);
 }
 
-// The same block built for AVX2, and for AVX-512 (VL, 256-bit registers only), with everything
-// it calls in this file built into it. Neither may contract a multiply and an add: the whole
-// program is built with -ffp-contract=off.
+bool MatchEngine::TicksKeepTheFilters() const {
+    // Within a block a tick can change the HP/LP and pre-EQ coefficients only while they glide
+    // (or a shelf switch is pending), and the path's shape only through a fade; otherwise it
+    // changes the peaking sections alone.
+    const bool fading = (mSettings.hpOn && mHighPass.mFade > 0) || (mSettings.lpOn && mLowPass.mFade > 0);
+    if (fading || mHpHz != mHpTargetHz || mLpHz != mLpTargetHz || mPreEqShelfChanged) return false;
+    for (int k = 0; k < 4; ++k) {
+        const PreEqValues &c = mPreEqCurrent[k], &t = mPreEqTarget[k];
+        if (!(c.freqHz == t.freqHz && c.gainDb == t.gainDb && c.q == t.q)) return false;
+    }
+    return true;
+}
+
+int MatchEngine::ChainSections(Biquad* (&sections)[2][kMaxChainSections], bool withFilters, int& tap) {
+    int count = 0;
+    auto add = [&](Biquad* ch0, Biquad* ch1) {
+        sections[0][count] = ch0;
+        sections[1][count++] = ch1;
+    };
+    if (withFilters) {
+        if (mSettings.hpOn)
+            for (int k = 0; k < mHighPass.mNewCount; ++k) add(&mHighPass.mNew[0][k], &mHighPass.mNew[1][k]);
+        if (mSettings.lpOn)
+            for (int k = 0; k < mLowPass.mNewCount; ++k) add(&mLowPass.mNew[0][k], &mLowPass.mNew[1][k]);
+        if (mPreEqActive)
+            for (int k = 0; k < 4; ++k) add(&mPreEqSections[0][k], &mPreEqSections[1][k]);
+    }
+    tap = count;
+    if (mEqActive)
+        for (int i = 0; i < kBandCount; ++i)
+            if (mBandEnabled[i]) add(&mEqSections[0][i], &mEqSections[1][i]);
+    return count;
+}
+
+template <typename T, int NC, bool Wide, class Bank>
+int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nFrames) {
+    using L = std::conditional_t<NC == 2, Pair, double>;
+    using ChainRegister = std::conditional_t<NC == 2 && Wide, Quad, Pair>;
+
+    Biquad* sections[2][kMaxChain];
+    int tap = 0;
+    const int count = ChainSections(sections, true, tap);
+    if (count == 0) { // nothing filters: a segment passes the samples through
+        const int len = std::min(nFrames - offset, kTickSamples - mSampleCounter);
+        RunSegment<T, NC, Wide>(bank, in, out, offset, len);
+        bank.StorePowers(*this);
+        mSampleCounter += len;
+        if (mSampleCounter == kTickSamples) {
+            mSampleCounter = 0;
+            Tick();
+        }
+        return offset + len;
+    }
+    const int lag = count - 1;
+    const bool eqWasActive = mEqActive;
+
+    // Samples are counted from `offset`. The run ends at the block's end, or at a tick that
+    // switches the peaking sections on or off (the next run then has the other chain).
+    int end = nFrames - offset;
+    int tickAt = kTickSamples - mSampleCounter; // first sample after the next tick
+    int segmentStart = 0;                       // first sample since the last tick
+    int changeAt = -1;                          // sample from which new peak coefficients hold
+    const int ahead = std::max(tap - 1, 0);     // sections that work past the tick before it runs
+    bool ticked = false, rewind = false;
+    double gain = mOutputGain;
+    const double gainTarget = mOutputGainTarget, gainCoef = mOutputGainCoef;
+    double mono[kTickSamples];
+
+    auto run = [&](auto& chain) {
+        chain.Load(sections, count);
+        Listener<L, NC> gate{mGateMeanSquare, mGateCoef};
+        L x{};
+        for (int t = 0; t < end + lag; ++t) {
+            if (t < end)
+                for (int c = 0; c < NC; ++c) SetLane(x, c, static_cast<double>(in[c][offset + t]));
+            if (changeAt >= 0 && t >= changeAt && t <= changeAt + count) chain.TakeNext(t, changeAt);
+            // The sections before the tap run ahead of the tick by up to tap - 1 samples.
+            if (t >= tickAt && t < tickAt + ahead) chain.KeepStatesBefore(t, tickAt, ahead);
+            chain.Step(t, x, end);
+            // The mix for the gate and the analysis: the sample at the tap.
+            const int heard = tap == 0 ? t : t - (tap - 1);
+            if (heard >= 0 && heard < end) mono[heard - segmentStart] = gate.Hear(tap == 0 ? x : chain.Output(tap - 1));
+            const int done = t - lag;
+            if (done >= 0 && done < end) {
+                if (gain != gainTarget) {
+                    gain += (gainTarget - gain) * gainCoef;
+                    if (std::abs(gain - gainTarget) < 1e-6) gain = gainTarget;
+                }
+                L y = chain.Output(lag);
+                if (gain != 1.0) y = y * gain;
+                for (int c = 0; c < NC; ++c) out[c][offset + done] = static_cast<T>(GetLane(y, c));
+            }
+            // The tick, once its last sample has reached the tap: the sections after the tap
+            // have not yet worked on the next sample, those before it keep their coefficients.
+            if (heard == tickAt - 1 && tickAt <= end) {
+                bank.Run(mono, tickAt - segmentStart, mBandPowerCoef);
+                bank.StorePowers(*this);
+                mGateMeanSquare = gate.meanSquare;
+                mSampleCounter = 0;
+                Tick();
+                ticked = true;
+                if (mEqActive != eqWasActive) {
+                    end = tickAt; // drain what is in flight with the old chain
+                    rewind = true;
+                } else {
+                    chain.LoadNext(sections);
+                    changeAt = tickAt;
+                }
+                segmentStart = tickAt;
+                tickAt += kTickSamples;
+            }
+        }
+        // Sections that worked on samples past the new end take them back.
+        if (rewind) chain.RestoreKept(ahead);
+        chain.Store(sections);
+        mGateMeanSquare = gate.meanSquare;
+    };
+    // Fixed lengths for the plug-in's usual path and for the longest one (HP and LP at 48 dB/oct,
+    // every pre-EQ band and the peaking sections): their steps unroll.
+    constexpr int kUsualRegisters = (1 + 1 + kBandCount + 1) / 2;
+    constexpr int kLongestRegisters = (kMaxChain + 1) / 2;
+    const int registers = (count + 1) / 2;
+    if (std::is_same_v<T, double> && Wide && NC == 2 && registers == kUsualRegisters) {
+        SkewedChain<ChainRegister, NC, kUsualRegisters> chain;
+        run(chain);
+    } else if (std::is_same_v<T, double> && Wide && NC == 2 && registers == kLongestRegisters) {
+        SkewedChain<ChainRegister, NC, kLongestRegisters> chain;
+        run(chain);
+    } else {
+        SkewedChain<ChainRegister, NC> chain;
+        run(chain);
+    }
+
+    if (end > segmentStart) {
+        bank.Run(mono, end - segmentStart, mBandPowerCoef);
+        bank.StorePowers(*this);
+    }
+    mSampleCounter = (ticked ? 0 : mSampleCounter) + (end - segmentStart);
+    // The tick that switched the peaking sections off cleared their states; the drain ran
+    // them on to the end of the old chain's samples, so they are cleared again.
+    if (eqWasActive && !mEqActive)
+        for (auto& channel : mEqSections)
+            for (Biquad& section : channel) section.ClearState();
+    // Both fades move once per sample, whether or not their filters run.
+    for (CrossfadeCascade* f : {&mHighPass, &mLowPass})
+        for (int t = 0; t < end && f->mFade > 0; ++t) f->mFade = std::max(0.0, f->mFade - f->mFadeStep);
+    mOutputGain = gain;
+    return offset + end;
+}
+
+// The same block built for AVX2 and for AVX-512 (F and VL), with everything it calls in this
+// file built into it. Both compute on four doubles to a 256-bit register (Quad): AVX-512VL
+// gives 32 such registers (ymm0-31) instead of AVX2's 16, which is what lets the usual path's
+// fixed chain and the analysis bank stay in registers; the compiler also uses 512-bit
+// registers (zmm) for a few wide loads, stores and index loops around them. Neither may
+// contract a multiply and an add: the whole program is built with -ffp-contract=off.
 template <typename T, int NC>
 [[gnu::target("avx2"), gnu::flatten]] void MatchEngine::ProcessAvx2(T** in, T** out, int nFrames) {
     ProcessSegments<T, NC, true>(in, out, nFrames);
@@ -403,30 +646,15 @@ void MatchEngine::RunSegment(Bank& bank, T** in, T** out, int offset, int len) {
 
     // Flags change only at ticks and between blocks, so they hold for the whole segment.
     const bool hpOn = mSettings.hpOn, lpOn = mSettings.lpOn;
-    const bool preEqActive = mPreEqActive, eqActive = mEqActive;
+    const bool preEqActive = mPreEqActive;
     const double fadeStepHp = mHighPass.mFadeStep, fadeStepLp = mLowPass.mFadeStep;
     // While a running filter crossfades, the filters run sample by sample ahead of the chain;
     // otherwise every section is one serial chain and the gate listens at the pre-EQ's output.
     const bool crossfading = (hpOn && mHighPass.mFade > 0) || (lpOn && mLowPass.mFade > 0);
 
     Biquad* sections[2][kMaxChain];
-    int count = 0;
-    auto add = [&](Biquad* ch0, Biquad* ch1) {
-        sections[0][count] = ch0;
-        sections[1][count++] = ch1;
-    };
-    if (!crossfading) {
-        if (hpOn)
-            for (int k = 0; k < mHighPass.mNewCount; ++k) add(&mHighPass.mNew[0][k], &mHighPass.mNew[1][k]);
-        if (lpOn)
-            for (int k = 0; k < mLowPass.mNewCount; ++k) add(&mLowPass.mNew[0][k], &mLowPass.mNew[1][k]);
-        if (preEqActive)
-            for (int k = 0; k < 4; ++k) add(&mPreEqSections[0][k], &mPreEqSections[1][k]);
-    }
-    const int tap = count; // sections before the peaking ones
-    if (eqActive)
-        for (int i = 0; i < kBandCount; ++i)
-            if (mBandEnabled[i]) add(&mEqSections[0][i], &mEqSections[1][i]);
+    int tap = 0; // sections before the peaking ones
+    const int count = ChainSections(sections, !crossfading, tap);
 
     FadingChain<L> hp, lp;
     Biquad* preEqChans[2] = {mPreEqSections[0], mPreEqSections[1]};
@@ -556,15 +784,13 @@ void MatchEngine::Reset() {
 }
 
 void MatchEngine::UpdatePreEqCoefficients() {
-    for (int k = 0; k < 4; ++k) DesignPreEqBand(k);
+    for (int k = 0; k < 4; ++k) RedesignPreEqBand(k);
     SettlePreEqActive();
 }
 
-void MatchEngine::DesignPreEqBand(int k) {
+void MatchEngine::RedesignPreEqBand(int k) {
     const PreEqValues& v = mPreEqCurrent[k];
-    const bool shelf = (k == 0 || k == 3) && mSettings.preEqBands[k].shelf;
-    const BiquadCoeffs c = shelf ? DesignShelf(k == 3, v.freqHz, v.gainDb, v.q, mSampleRate)
-                                 : DesignPeak(v.freqHz, v.gainDb, v.q, mSampleRate);
+    const BiquadCoeffs c = DesignPreEqBand(k, v.freqHz, v.gainDb, v.q, mSettings.preEqBands[k].shelf, mSampleRate);
     mPreEqSections[0][k].c = c;
     mPreEqSections[1][k].c = c;
 }
@@ -577,19 +803,6 @@ void MatchEngine::SettlePreEqActive() {
         for (auto& channel : mPreEqSections)
             for (Biquad& section : channel) section.ClearState();
 }
-
-namespace {
-
-// One geometric glide step: 5 % of the remaining ratio, landing within 0.1 %. A value already
-// at its target stays there, which is what the step would give (the targets are clamped,
-// finite and positive).
-double GlideRatio(double current, double target) {
-    if (current == target) return target;
-    const double next = current * std::pow(target / current, 0.05);
-    return std::abs(next / target - 1.0) < 0.001 ? target : next;
-}
-
-} // namespace
 
 void MatchEngine::GlidePreEq() {
     bool moved[4] = {};
@@ -612,7 +825,7 @@ void MatchEngine::GlidePreEq() {
     } else if (anyMoved) {
         // A band that did not move keeps its design: the same values give the same coefficients.
         for (int k = 0; k < 4; ++k)
-            if (moved[k]) DesignPreEqBand(k);
+            if (moved[k]) RedesignPreEqBand(k);
         SettlePreEqActive();
     }
 }

@@ -17,26 +17,28 @@ void CountUp(int32_t& counter) {
     if (counter < std::numeric_limits<int32_t>::max()) ++counter;
 }
 
-bool IsMidBand(int i) { return kBandCentresHz[i] >= 200.0 && kBandCentresHz[i] <= 5000.0; }
-
-// A frequency already at its target stays there, which is what the step would give (the
-// targets are clamped, finite and positive).
-double GlideFrequency(double current, double target) {
-    if (current == target) return target;
-    const double next = current * std::pow(target / current, 0.05);
-    return std::abs(next / target - 1.0) < 0.001 ? target : next;
+// 10 log10(values + 1e-30) - offsets of all twelve bands in one batch; each value is what the
+// scalar expression gives.
+void LevelsDb(const double values[kBandCount], const double offsets[kBandCount], double levels[kBandCount]) {
+    double x[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) x[i] = values[i] + 1e-30;
+    Log10Many(x, levels, kBandCount);
+    for (int i = 0; i < kBandCount; ++i) levels[i] = 10.0 * levels[i] - offsets[i];
 }
 
 } // namespace
 
 BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
+    static constexpr double kNoOffsets[kBandCount] = {};
+    double all[kBandCount];
+    LevelsDb(powers, kNoOffsets, all);
     double levels[kBandCount] = {};
     double sum = 0.0;
     int count = 0;
     for (int i = 0; i < kBandCount; ++i) {
         if (!enabled[i]) continue;
-        levels[i] = 10.0 * std::log10(powers[i] + 1e-30);
-        if (i >= kMidBandFirst && i <= kMidBandLast) {
+        levels[i] = all[i];
+        if (IsMidBand(i)) {
             sum += levels[i];
             ++count;
         }
@@ -54,7 +56,7 @@ void MatchEngine::Tick() {
     if (mHpHz != mHpTargetHz || mLpHz != mLpTargetHz) {
         // Only the cascade that moves is redesigned: the other one's frequency, slope and
         // sample rate are those it was designed with.
-        const double hpHz = GlideFrequency(mHpHz, mHpTargetHz), lpHz = GlideFrequency(mLpHz, mLpTargetHz);
+        const double hpHz = GlideRatio(mHpHz, mHpTargetHz), lpHz = GlideRatio(mLpHz, mLpTargetHz);
         if (hpHz != mHpHz) mHighPass.SetDesign(DesignButterworthCascade(true, hpHz, mHpSlopeDb, fs));
         if (lpHz != mLpHz) mLowPass.SetDesign(DesignButterworthCascade(false, lpHz, mLpSlopeDb, fs));
         mHpHz = hpHz;
@@ -63,12 +65,26 @@ void MatchEngine::Tick() {
 
     GlidePreEq();
 
-    mGateOpen = 10.0 * std::log10(mGateMeanSquare + 1e-30) > mSettings.thresholdDb;
+    // The gate's level and the twelve band levels in one batch of sixteen; beside them the powers
+    // of the levels of N ticks ago, when this tick is gated should the gate stay open (the row
+    // is not the one this tick writes, as N >= 1).
+    double x[16], y[16];
+    for (int i = 0; i < kBandCount; ++i) x[i] = mBandPower[i] + 1e-30;
+    x[12] = mGateMeanSquare + 1e-30;
+    x[13] = x[14] = x[15] = 1;
+    const double* old = mLevelHistory[((mHistoryIndex + 1 - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
+    const bool mayBeGated = int64_t{mAboveCount} + 1 > int64_t{N} + M;
+    double oldTenths[kBandCount], powers[kBandCount];
+    if (mayBeGated)
+        for (int i = 0; i < kBandCount; ++i) oldTenths[i] = old[i] / 10.0;
+    Log10AndExp10Many(x, y, 16, oldTenths, powers, mayBeGated ? kBandCount : 0);
+    mGateOpen = 10.0 * y[12] > mSettings.thresholdDb;
 
     double levels[kBandCount];
+    for (int i = 0; i < kBandCount; ++i) levels[i] = 10.0 * y[i] - mBandNormDb[i];
     int midCount = 0;
     for (int i = 0; i < kBandCount; ++i) {
-        levels[i] = mBandEnabled[i] ? 10.0 * std::log10(mBandPower[i] + 1e-30) - mBandNormDb[i] : 0.0;
+        if (!mBandEnabled[i]) levels[i] = 0.0;
         if (mBandEnabled[i] && IsMidBand(i)) ++midCount;
     }
 
@@ -84,15 +100,13 @@ void MatchEngine::Tick() {
         mAboveCount = 0;
     }
 
-    const double* old = mLevelHistory[((mHistoryIndex - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
     // Counters compared in 64 bits: a saturated count plus N + M must not wrap.
     const bool gated = int64_t{mAboveCount} > int64_t{N} + M;
     const bool floorMoves = int64_t{mBelowCount} > N;
-
     for (int i = 0; i < kBandCount; ++i) {
         if (!mBandEnabled[i]) continue;
         if (gated) {
-            const double p = std::pow(10.0, old[i] / 10.0);
+            const double p = powers[i];
             if (mLearning) mLearnSum[i] += p;
             mSmoothedPower[i] = mSmoothedPower[i] < 0 ? p : mSmoothedPower[i] + (p - mSmoothedPower[i]) * mBalanceCoef;
             mSignalDb[i] = mSignalDb[i] <= kNotMeasured ? old[i] : mSignalDb[i] + (old[i] - mSignalDb[i]) * mBalanceCoef;
@@ -127,7 +141,103 @@ void MatchEngine::Tick() {
     RunGainLaw(midCount);
 }
 
+namespace {
+
+// Lane by lane what std::clamp, std::min and std::abs give on one value.
+inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : (hi < v ? hi : v); }
+inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
+inline Double4 Load4(const double* p) { return Double4{p[0], p[1], p[2], p[3]}; }
+inline Double4 Splat4(double x) { return Double4{x, x, x, x}; }
+inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -int64_t{p[2]}, -int64_t{p[3]}}; }
+
+} // namespace
+
+// The gain law with four bands to a register: every lane performs the scalar law's operations
+// in its order (the matrix rows are summed over j in order, the rows side by side), so the
+// gains and the redesign decisions are those of RunGainLaw.
+// Inline, so that the AVX2 wrapper below takes it in whole (a function the dynamic linker could
+// replace would stay a call, built for the baseline).
+inline void MatchEngine::RunGainLawFourLanes(int midCount) {
+    MatchEngine& e = *this;
+    constexpr int kGroups = kBandCount / 4;
+    const double amount = e.mSettings.amount;
+    const bool known = e.mSmoothedBalance[0] > kNotMeasured;
+
+    double err[kBandCount];
+    Int4 enabled[kGroups];
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        enabled[g] = Mask4(e.mBandEnabled + i);
+        const Double4 v = amount * (Load4(e.mTargetMinusCurve + i) + Load4(e.mTargetOffsetDb + i) - Load4(e.mSmoothedBalance + i));
+        const Double4 r = known ? (enabled[g] ? v : 0.0) : Splat4(0.0);
+        for (int k = 0; k < 4; ++k) err[i + k] = r[k];
+    }
+    double a = 0.0, b = 0.0;
+    if (known)
+        for (int i = kMidBandFirst; i <= kMidBandLast; ++i)
+            if (e.mBandEnabled[i]) {
+                a += err[i];
+                b += e.mTargetMinusCurve[i] + e.mUserCurveDb[i] - e.mTargetBalance[i];
+            }
+    const double mean = (a - amount * b) / std::max(midCount, 1);
+
+    double w[kBandCount];
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        const Double4 cut = Load4(e.mBandMaxCutDb + i), boost = Load4(e.mBandMaxBoostDb + i);
+        const Double4 floor = Load4(e.mFloorDb + i), signal = Load4(e.mSignalDb + i);
+        Double4 v = Load4(err + i) - mean;
+        v = v < -cut ? -cut : v;
+        v = v > boost ? boost : v;
+        const Double4 r = Clamp4((signal - floor - 6.0) / 12.0, Splat4(0.0), Splat4(1.0));
+        const Double4 guarded = v < boost * r ? v : boost * r; // std::min(boost r, v)
+        v = ((v > 0.0) & (floor > kNotMeasured) & (signal > kNotMeasured)) ? guarded : v;
+        const Double4 wv = v * Load4(e.mExclusionWeight + i) * Load4(e.mRangeWeight + i);
+        const Double4 out = enabled[g] ? wv : 0.0;
+        for (int k = 0; k < 4; ++k) w[i + k] = out[k];
+    }
+
+    Double4 sum[kGroups] = {};
+    for (int j = 0; j < kBandCount; ++j)
+        for (int g = 0; g < kGroups; ++g) sum[g] += Load4(e.mInverseByColumn[j] + 4 * g) * w[j];
+
+    bool any = false;
+    int moved[kBandCount];
+    int movedCount = 0;
+    for (int g = 0; g < kGroups; ++g) {
+        const int i = 4 * g;
+        const Double4 target = enabled[g] ? Clamp4(sum[g], Splat4(-24.0), Splat4(24.0)) : 0.0;
+        Double4 cur = Load4(e.mCurrentGainDb + i);
+        const Double4 rate = ((Abs4(cur) > Abs4(target)) | (cur * target < 0.0)) ? Splat4(e.mShrinkCoef) : Splat4(e.mGrowCoef);
+        cur += Clamp4((target - cur) * rate, Splat4(-0.05), Splat4(0.05));
+        cur = Abs4(target - cur) < 0.005 ? target : cur;
+        const Double4 applied = Load4(e.mAppliedGainDb + i);
+        const Int4 redesign = (Abs4(cur - applied) >= 0.01) | ((cur == target) & (cur != applied));
+        for (int k = 0; k < 4; ++k) {
+            e.mCurrentGainDb[i + k] = cur[k];
+            if (redesign[k]) {
+                e.mAppliedGainDb[i + k] = cur[k];
+                moved[movedCount++] = i + k;
+            }
+            any = any || e.mAppliedGainDb[i + k] != 0.0;
+        }
+    }
+    e.RedesignPeaks(moved, movedCount);
+
+    if (!any && e.mEqActive)
+        for (auto& channel : e.mEqSections)
+            for (Biquad& section : channel) section.ClearState();
+    e.mEqActive = any;
+}
+
+// Built for AVX2, with everything it calls inlined: the four-lane law needs the wide registers.
+[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::RunGainLawWide(int midCount) { RunGainLawFourLanes(midCount); }
+
 void MatchEngine::RunGainLaw(int midCount) {
+    if (mKernels >= Kernels::kAvx2) {
+        RunGainLawWide(midCount);
+        return;
+    }
     const double amount = mSettings.amount;
     const bool known = mSmoothedBalance[0] > kNotMeasured;
 
@@ -184,18 +294,29 @@ void MatchEngine::RunGainLaw(int midCount) {
         }
         any = any || mAppliedGainDb[i] != 0.0;
     }
-    // The redesigns in one run, so their divisions overlap.
-    for (int k = 0; k < movedCount; ++k) {
-        const int i = moved[k];
-        const BiquadCoeffs peak = DesignPeakFromShape(mPeakShape[i].cosW0, mPeakShape[i].alpha, mAppliedGainDb[i]);
-        mEqSections[0][i].c = peak;
-        mEqSections[1][i].c = peak;
-    }
+    RedesignPeaks(moved, movedCount);
 
     if (!any && mEqActive)
         for (auto& channel : mEqSections)
             for (Biquad& section : channel) section.ClearState();
     mEqActive = any;
+}
+
+void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
+    // Four at a time; a short last group repeats its first band.
+    for (int k = 0; k < movedCount; k += 4) {
+        double cosW0[4], alpha[4], gain[4];
+        int bands[4];
+        for (int j = 0; j < 4; ++j) {
+            bands[j] = moved[k + j < movedCount ? k + j : k];
+            cosW0[j] = mPeakShape[bands[j]].cosW0;
+            alpha[j] = mPeakShape[bands[j]].alpha;
+            gain[j] = mAppliedGainDb[bands[j]];
+        }
+        BiquadCoeffs peaks[4];
+        DesignPeaksFromShape(cosW0, alpha, gain, peaks);
+        for (int j = 0; j < 4 && k + j < movedCount; ++j) mEqSections[0][bands[j]].c = mEqSections[1][bands[j]].c = peaks[j];
+    }
 }
 
 void MatchEngine::ApplyTarget(const BalanceCurve& v) {

@@ -1,6 +1,7 @@
 // The state chunk (tag MWS1): version 7 written; versions 1 to 7 read, parsed whole and checked
 // before anything is applied, older layouts migrated.
 #include "Alvemorne.h"
+#include "Curves.h"
 
 #include "Utf8.h"
 
@@ -134,16 +135,12 @@ bool Alvemorne::ReadBoxPatiently(const CurveSnapshot& box, CurveSnapshot::Curves
 }
 
 CurveSnapshot::Curves Alvemorne::TargetFromBalance(const double balance[kBandCount]) const {
-    // The engine's own ApplyTarget, on a private engine set up as OnReset sets up the live one.
-    auto engine = std::make_unique<MatchEngine>();
-    engine->ApplySettings(MakeEngineSettings());
-    engine->Prepare(GetSampleRate());
     BalanceCurve v;
     std::copy(balance, balance + kBandCount, v.v);
-    engine->ApplyTarget(v);
+    const TargetCurves t = TargetCurvesFor(v, MakeEngineSettings(), GetSampleRate());
     CurveSnapshot::Curves c;
-    std::copy(engine->mTargetMinusCurve, engine->mTargetMinusCurve + kBandCount, c.first);
-    std::copy(engine->mTargetBalance, engine->mTargetBalance + kBandCount, c.second);
+    std::copy(t.minusCurve.v, t.minusCurve.v + kBandCount, c.first);
+    std::copy(t.balance.v, t.balance.v + kBandCount, c.second);
     c.present = true;
     return c;
 }

@@ -2,7 +2,7 @@
 
 #include "AccentColours.h"
 #include "IByteChunk.h"
-#include "MatchEngine.h"
+#include "Curves.h"
 #include "Parameters.h"
 #include "PresetFolders.h"
 #include "StateChunkFormat.h"
@@ -102,19 +102,13 @@ const FactoryPresetSpec kFactoryPresetSpecs[] = {
     {"Live vocals", 540, 399, "Female vocals rock", kLiveVocals},
 };
 
-// The engine's two target curves for this target under these settings: the target minus the
-// user curve of the band settings, and the target itself, as the engine holds them once the
-// target is applied.
+// The engine's two target curves for this target under these settings, as the engine holds them
+// once the target is applied at the factory data's 48 kHz.
 void EngineTargetCurves(const BalanceCurve& target, const double values[kNumParams], BalanceCurve& first,
                         BalanceCurve& second) {
-    auto engine = std::make_unique<MatchEngine>(); // too large for the stack
-    engine->Prepare(48000);
-    engine->ApplySettings(MakeEngineSettings(values));
-    engine->ApplyTarget(target);
-    for (int i = 0; i < kBandCount; ++i) {
-        first[i] = engine->mTargetMinusCurve[i];
-        second[i] = engine->mTargetBalance[i];
-    }
+    const TargetCurves t = TargetCurvesFor(target, MakeEngineSettings(values), 48000);
+    first = t.minusCurve;
+    second = t.balance;
 }
 
 std::vector<std::uint8_t> FactoryChunk(const FactoryPresetSpec& spec) {

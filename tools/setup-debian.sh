@@ -14,6 +14,7 @@ packages=(
   openssl
   locales
   ardour
+  lsp-plugins-lv2
   clang libclang-rt-dev
   dpf-source libosmesa6-dev libgl-dev librsvg2-dev libcairo2-dev libpng-dev fonts-roboto-unhinted
   xvfb libx11-dev libxtst-dev libgl1-mesa-dri libglx-mesa0

@@ -1,6 +1,6 @@
-// The tone display's curves: the total response and its cache, the pre-EQ bands, the target
-// curve and the Range taper. Expected values come from the filters' defining properties and an
-// evaluation of the audio-cookbook peak written here, not from the engine's own code.
+// The tone display's curves: the total response and its cache and the pre-EQ bands. Expected
+// values come from the filters' defining properties and an evaluation of the audio-cookbook peak
+// written here, not from the engine's own code.
 #include "ToneCurves.h"
 
 #include <gtest/gtest.h>
@@ -204,49 +204,6 @@ TEST(ToneCurves, PreEqBandsChooseShelfOrPeak) {
         << "a frequency above 0.45 fs is designed there";
     const BiquadCoeffs b = DesignPreEqBand(1, {1000, 6, 1, false}, 32000);
     EXPECT_EQ(SectionDbAt(b, 20000, 32000), SectionDbAt(b, 15680, 32000)) << "read at or below 0.49 fs";
-}
-
-TEST(ToneCurves, TargetCurveIsTiltPlusBandBells) {
-    const TargetBandValues flat[4] = {{120, 0, true}, {300, 0, true}, {3000, 0, true}, {10000, 0, true}};
-    const TargetBandValues one[4] = {{120, 0, true}, {1000, 6, true}, {3000, 0, true}, {10000, 0, true}};
-    const TargetBandValues off[4] = {{120, 0, true}, {1000, 6, false}, {3000, 0, true}, {10000, 0, true}};
-    struct Case {
-        const char* name;
-        double hz, tilt;
-        const TargetBandValues* bands;
-        double want;
-    };
-    const Case cases[] = {
-        {"flat", 440, 0, flat, 0},
-        {"tilt pivots at 1 kHz", 1000, 3, flat, 0},
-        {"tilt an octave up", 2000, 3, flat, 3},
-        {"tilt two octaves down", 250, 3, flat, -6},
-        {"a band at its frequency", 1000, 0, one, 6},
-        {"a band an octave away", 2000, 0, one, 6 * std::exp(-1 / 0.98)},
-        {"tilt and band add", 500, -2, one, 2 + 6 * std::exp(-1 / 0.98)},
-        {"a band that is off adds nothing", 1000, 0, off, 0},
-    };
-    for (const Case& c : cases) EXPECT_NEAR(TargetCurveDb(c.hz, c.tilt, c.bands), c.want, 1e-12) << c.name;
-}
-
-TEST(ToneCurves, RangeEdgeTaper) {
-    const double sixth = std::exp2(1.0 / 6), third = std::exp2(1.0 / 3);
-    struct Case {
-        const char* name;
-        double hz, low, high, want;
-    };
-    const Case cases[] = {
-        {"inside", 1000, 200, 5000, 1},
-        {"on the low edge", 200, 200, 5000, 1},
-        {"a sixth of an octave below", 200 / sixth, 200, 5000, 0.5},
-        {"a sixth of an octave above", 5000 * sixth, 200, 5000, 0.5},
-        {"a third of an octave out", 5000 * third, 200, 5000, 0},
-        {"far out", 20, 200, 5000, 0},
-        {"Range Low above Range High: the same window", 1000, 5000, 200, 1},
-        {"the same window's taper", 200 / sixth, 5000, 200, 0.5},
-        {"the full range", 20, 20, 20000, 1},
-    };
-    for (const Case& c : cases) EXPECT_NEAR(RangeEdgeTaper(c.hz, c.low, c.high), c.want, 1e-9) << c.name;
 }
 
 } // namespace

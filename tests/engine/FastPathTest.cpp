@@ -1,11 +1,15 @@
 // The engine's packed signal path and its control tick must compute exactly, bit for bit, what
-// the plain per-sample algorithm computes. The plain algorithm is written out here as the reference.
+// the plain per-sample algorithm computes (engine/PlainAlgorithm.h), on every kernel set this
+// CPU runs, for both sample types, across the paths and transitions the plug-in meets.
 #include "MatchEngine.h"
+#include "Parameters.h"
+#include "PlainAlgorithm.h"
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <cstring>
+#include <iostream>
 #include <memory>
 #include <random>
 #include <string>
@@ -14,174 +18,6 @@
 namespace {
 
 using namespace alvemorne;
-
-double RunCascade(CrossfadeCascade& f, int ch, double x) {
-    double y = x;
-    for (int k = 0; k < f.mNewCount; ++k) y = f.mNew[ch][k].Process(y);
-    if (f.mFade > 0) {
-        double yOld = x;
-        for (int k = 0; k < f.mOldCount; ++k) yOld = f.mOld[ch][k].Process(yOld);
-        y = y + (yOld - y) * f.mFade;
-    }
-    return y;
-}
-
-double PlainGlide(double current, double target) {
-    const double next = current * std::pow(target / current, 0.05);
-    return std::abs(next / target - 1.0) < 0.001 ? target : next;
-}
-
-// The control tick as the algorithm states it: full redesigns on every glide step, each matrix
-// row summed on its own, each section redesigned as soon as its gain has moved.
-void PlainTick(MatchEngine& e) {
-    const int N = e.mDelayTicks, M = e.mSettleTicks;
-    if (e.mHpHz != e.mHpTargetHz || e.mLpHz != e.mLpTargetHz)
-        e.SetFilterFrequencies(PlainGlide(e.mHpHz, e.mHpTargetHz), PlainGlide(e.mLpHz, e.mLpTargetHz));
-
-    bool moved = false;
-    for (int k = 0; k < 4; ++k) {
-        PreEqValues& c = e.mPreEqCurrent[k];
-        const PreEqValues& t = e.mPreEqTarget[k];
-        if (c.freqHz == t.freqHz && c.gainDb == t.gainDb && c.q == t.q) continue;
-        c.freqHz = PlainGlide(c.freqHz, t.freqHz);
-        c.q = PlainGlide(c.q, t.q);
-        c.gainDb = c.gainDb + (t.gainDb - c.gainDb) * 0.05;
-        if (std::abs(c.gainDb - t.gainDb) < 0.01) c.gainDb = t.gainDb;
-        moved = true;
-    }
-    if (moved || e.mPreEqShelfChanged) {
-        e.mPreEqShelfChanged = false;
-        e.UpdatePreEqCoefficients();
-    }
-
-    e.mGateOpen = 10.0 * std::log10(e.mGateMeanSquare + 1e-30) > e.mSettings.thresholdDb;
-    double levels[kBandCount];
-    int midCount = 0;
-    for (int i = 0; i < kBandCount; ++i) {
-        levels[i] = e.mBandEnabled[i] ? 10.0 * std::log10(e.mBandPower[i] + 1e-30) - e.mBandNormDb[i] : 0.0;
-        if (e.mBandEnabled[i] && kBandCentresHz[i] >= 200 && kBandCentresHz[i] <= 5000) ++midCount;
-        e.mBandLevelDb[i] = levels[i];
-    }
-    e.mHistoryIndex = (e.mHistoryIndex + 1) % kHistoryRows;
-    std::memcpy(e.mLevelHistory[e.mHistoryIndex], levels, sizeof levels);
-    if (e.mGateOpen) {
-        ++e.mAboveCount;
-        e.mBelowCount = 0;
-    } else {
-        ++e.mBelowCount;
-        e.mAboveCount = 0;
-    }
-    const double* old = e.mLevelHistory[(e.mHistoryIndex - N + kHistoryRows) % kHistoryRows];
-    const bool gated = e.mAboveCount > N + M;
-    for (int i = 0; i < kBandCount; ++i) {
-        if (!e.mBandEnabled[i]) continue;
-        if (gated) {
-            const double p = std::pow(10.0, old[i] / 10.0);
-            if (e.mLearning) e.mLearnSum[i] += p;
-            e.mSmoothedPower[i] = e.mSmoothedPower[i] < 0 ? p : e.mSmoothedPower[i] + (p - e.mSmoothedPower[i]) * e.mBalanceCoef;
-            e.mSignalDb[i] = e.mSignalDb[i] <= -1000 ? old[i] : e.mSignalDb[i] + (old[i] - e.mSignalDb[i]) * e.mBalanceCoef;
-        } else if (e.mBelowCount > N) {
-            e.mFloorDb[i] = e.mFloorDb[i] <= -1000 ? levels[i] : e.mFloorDb[i] + (levels[i] - e.mFloorDb[i]) * e.mFloorCoef;
-        }
-    }
-    if (gated) {
-        const BalanceCurve b = BalanceCurveFromPowers(e.mSmoothedPower, e.mBandEnabled);
-        for (int i = 0; i < kBandCount; ++i) e.mSmoothedBalance[i] = b[i];
-    }
-    if (e.mLearning && gated) ++e.mLearnCount; // the scenarios never run long enough to finish
-
-    const double amount = e.mSettings.amount;
-    const bool known = e.mSmoothedBalance[0] > -1000;
-    double err[kBandCount], a = 0.0, b = 0.0;
-    for (int i = 0; i < kBandCount; ++i) {
-        err[i] = known && e.mBandEnabled[i] ? amount * (e.mTargetMinusCurve[i] + e.mTargetOffsetDb[i] - e.mSmoothedBalance[i]) : 0.0;
-        if (known && e.mBandEnabled[i] && kBandCentresHz[i] >= 200 && kBandCentresHz[i] <= 5000) {
-            a += err[i];
-            b += e.mTargetMinusCurve[i] + e.mUserCurveDb[i] - e.mTargetBalance[i];
-        }
-    }
-    const double mean = (a - amount * b) / std::max(midCount, 1);
-    double w[kBandCount];
-    for (int i = 0; i < kBandCount; ++i) {
-        w[i] = 0.0;
-        if (!e.mBandEnabled[i]) continue;
-        double v = err[i] - mean;
-        if (v < -e.mBandMaxCutDb[i]) v = -e.mBandMaxCutDb[i];
-        if (v > e.mBandMaxBoostDb[i]) v = e.mBandMaxBoostDb[i];
-        if (v > 0 && e.mFloorDb[i] > -1000 && e.mSignalDb[i] > -1000)
-            v = std::min(e.mBandMaxBoostDb[i] * std::clamp((e.mSignalDb[i] - e.mFloorDb[i] - 6.0) / 12.0, 0.0, 1.0), v);
-        w[i] = v * e.mExclusionWeight[i] * e.mRangeWeight[i];
-    }
-    bool any = false;
-    for (int i = 0; i < kBandCount; ++i) {
-        double g = 0.0;
-        if (e.mBandEnabled[i])
-            for (int j = 0; j < kBandCount; ++j) g += e.mInverseInteraction[i][j] * w[j];
-        g = std::clamp(g, -24.0, 24.0);
-        double cur = e.mCurrentGainDb[i];
-        const double rate = std::abs(cur) > std::abs(g) || cur * g < 0 ? e.mShrinkCoef : e.mGrowCoef;
-        cur += std::clamp((g - cur) * rate, -0.05, 0.05);
-        if (std::abs(g - cur) < 0.005) cur = g;
-        e.mCurrentGainDb[i] = cur;
-        if (std::abs(cur - e.mAppliedGainDb[i]) >= 0.01 || (cur == g && cur != e.mAppliedGainDb[i])) {
-            e.mAppliedGainDb[i] = cur;
-            e.mEqSections[0][i].c = e.mEqSections[1][i].c = DesignPeakFromShape(e.mPeakShape[i].cosW0, e.mPeakShape[i].alpha, cur);
-        }
-        any = any || e.mAppliedGainDb[i] != 0.0;
-    }
-    if (!any && e.mEqActive)
-        for (auto& channel : e.mEqSections)
-            for (Biquad& section : channel) section.ClearState();
-    e.mEqActive = any;
-}
-
-// The signal path one sample at a time, as the algorithm states it.
-template <typename T>
-void ReferenceProcess(MatchEngine& e, T** in, T** out, int nChannels, int nFrames) {
-    if (nChannels < 1) return;
-    for (int c = 2; c < nChannels; ++c)
-        if (out[c] != in[c]) std::memcpy(out[c], in[c], sizeof(T) * nFrames);
-    const int nc = std::min(nChannels, 2);
-    for (int n = 0; n < nFrames; ++n) {
-        double y[2];
-        double sum = 0.0, sumSquares = 0.0;
-        for (int c = 0; c < nc; ++c) {
-            double x = static_cast<double>(in[c][n]);
-            if (e.mSettings.hpOn) x = RunCascade(e.mHighPass, c, x);
-            if (e.mSettings.lpOn) x = RunCascade(e.mLowPass, c, x);
-            if (e.mPreEqActive)
-                for (Biquad& s : e.mPreEqSections[c]) x = s.Process(x);
-            y[c] = x;
-            sum += x;
-            sumSquares += x * x;
-        }
-        for (CrossfadeCascade* f : {&e.mHighPass, &e.mLowPass})
-            if (f->mFade > 0) f->mFade = std::max(0.0, f->mFade - f->mFadeStep);
-        e.mGateMeanSquare += (sumSquares / nc - e.mGateMeanSquare) * e.mGateCoef;
-        const double m = sum / nc;
-        for (int i = 0; i < kBandCount; ++i) {
-            if (!e.mBandEnabled[i]) continue;
-            const double u = e.mAnalysisStage2[i].Process(e.mAnalysisStage1[i].Process(m));
-            e.mBandPower[i] += (u * u - e.mBandPower[i]) * e.mBandPowerCoef;
-        }
-        if (e.mOutputGain != e.mOutputGainTarget) {
-            e.mOutputGain += (e.mOutputGainTarget - e.mOutputGain) * e.mOutputGainCoef;
-            if (std::abs(e.mOutputGain - e.mOutputGainTarget) < 1e-6) e.mOutputGain = e.mOutputGainTarget;
-        }
-        for (int c = 0; c < nc; ++c) {
-            double v = y[c];
-            if (e.mEqActive)
-                for (int i = 0; i < kBandCount; ++i)
-                    if (e.mBandEnabled[i]) v = e.mEqSections[c][i].Process(v);
-            if (e.mOutputGain != 1.0) v *= e.mOutputGain;
-            out[c][n] = static_cast<T>(v);
-        }
-        if (++e.mSampleCounter == kTickSamples) {
-            e.mSampleCounter = 0;
-            PlainTick(e);
-        }
-    }
-}
 
 bool SameBits(double a, double b) { return std::memcmp(&a, &b, sizeof a) == 0; }
 
@@ -229,32 +65,214 @@ void ExpectSameState(const MatchEngine& a, const MatchEngine& b) {
     ASSERT_EQ(a.mSampleCounter, b.mSampleCounter);
     ASSERT_EQ(a.mAboveCount, b.mAboveCount);
     ASSERT_EQ(a.mEqActive, b.mEqActive);
+    for (int i = 0; i < kBandCount; ++i) {
+        ASSERT_TRUE(SameBits(a.mTargetMinusCurve[i], b.mTargetMinusCurve[i])) << "target minus curve " << i;
+        ASSERT_TRUE(SameBits(a.mTargetBalance[i], b.mTargetBalance[i])) << "target balance " << i;
+    }
+    ASSERT_EQ(a.mHasTarget, b.mHasTarget);
+    ASSERT_EQ(a.mLearning, b.mLearning);
+    ASSERT_EQ(a.mLearnCount, b.mLearnCount);
+    ASSERT_EQ(a.mHistoryIndex, b.mHistoryIndex);
+    ASSERT_EQ(std::memcmp(a.mLevelHistory, b.mLevelHistory, sizeof a.mLevelHistory), 0) << "level history";
 }
 
+// Settings, events and input level of one run. Events run on both engines before a round.
 struct Scenario {
     const char* name;
     int channels;
     double sampleRate;
     bool inPlace;
-    bool everything; // HP/LP, pre-EQ, target and a slope change mid-run
-    int hpSlope = 18, lpSlope = 48; // the slopes before the change
-    bool preEq = true;              // the pre-EQ boosts and cuts from the start
+    EngineSettings (*settings)();
+    void (*events)(MatchEngine&, int round);
+    double (*level)(int round); // noise RMS of the round
+    int rounds;
+    // What the run was meant to reach and did not, or null: a scenario that never reaches
+    // the path it names would compare nothing.
+    const char* (*unmet)(const MatchEngine&);
 };
 
-EngineSettings BusySettings(const Scenario& sc) {
+// HP/LP, pre-EQ boosts and cuts, Amount 100, Speed 100, Output +3 dB.
+template <int HpSlope, int LpSlope, bool PreEq>
+EngineSettings Busy() {
     EngineSettings s;
     s.amount = 1;
     s.speed = 1;
     s.hpOn = s.lpOn = true;
     s.hpFreqHz = 60;
     s.lpFreqHz = 12000;
-    s.hpSlope = sc.hpSlope;
-    s.lpSlope = sc.lpSlope;
+    s.hpSlope = HpSlope;
+    s.lpSlope = LpSlope;
     s.outputDb = 3;
-    if (sc.preEq)
+    if (PreEq)
         for (int k = 0; k < 4; ++k) s.preEqBands[k].gainDb = k % 2 ? 4 : -2;
     return s;
 }
+
+void ApplyRampTarget(MatchEngine& e) {
+    BalanceCurve target;
+    for (int i = 0; i < kBandCount; ++i) target[i] = (i % 3) - 1.0;
+    e.ApplyTarget(target);
+}
+
+// A target, learning started, a slope change on both cascades while the HP and one pre-EQ band
+// glide, then a shelf switched to a peak (the whole pre-EQ redesigned) while another band glides.
+template <int HpSlope, int LpSlope, bool PreEq>
+void BusyEvents(MatchEngine& e, int round) {
+    EngineSettings s = Busy<HpSlope, LpSlope, PreEq>();
+    s.hpSlope = 36;
+    s.lpSlope = 6;
+    s.hpFreqHz = 90;
+    s.preEqBands[1].gainDb = -6;
+    if (round == 0) ApplyRampTarget(e);
+    if (round == 10) e.StartLearning();
+    if (round == 20) e.ApplySettings(s);
+    if (round == 35) {
+        s.preEqBands[0].shelf = false;
+        s.preEqBands[2].gainDb = 5;
+        e.ApplySettings(s);
+    }
+}
+
+double NoiseWithGap(int round) { return round > 40 && round < 45 ? 0.0 : 0.2; } // the gap closes the gate
+double Steady(int) { return 0.2; }
+
+const char* NeedsEq(const MatchEngine& e) { return e.mEqActive ? nullptr : "the peaking sections never ran"; }
+const char* NeedsNothing(const MatchEngine&) { return nullptr; }
+
+EngineSettings Idle() { return {}; }
+
+// The plug-in's parameter defaults: HP and LP on at 12 dB/oct, Amount 50, the fixed chain of
+// fourteen sections.
+EngineSettings PluginDefaults() {
+    double values[plugin::kNumParams];
+    for (int i = 0; i < plugin::kNumParams; ++i) values[i] = plugin::ParamTable()[i].defaultValue;
+    return plugin::MakeEngineSettings(values);
+}
+
+// The noise floor is measured while the gate stays closed for more than N ticks, then the
+// signal 16 dB above it: the boost guard allows (16 - 6) / 12 of the boost limit.
+EngineSettings GuardSettings() {
+    EngineSettings s = Busy<12, 12, false>();
+    s.thresholdDb = -20;
+    return s;
+}
+void BoostingTarget(MatchEngine& e, int round) {
+    if (round != 0) return;
+    BalanceCurve target;
+    for (int i = 0; i < kBandCount; ++i) target[i] = i % 2 ? 6 : -6;
+    e.ApplyTarget(target);
+}
+double QuietThenLoud(int round) { return round < 70 ? 0.03 : 0.2; }
+const char* NeedsFloorAndSignal(const MatchEngine& e) {
+    for (int i = 0; i < kBandCount; ++i)
+        if (e.mBandEnabled[i] && (e.mFloorDb[i] <= -1000 || e.mSignalDb[i] <= -1000)) return "no floor or no signal level";
+    return NeedsEq(e);
+}
+
+void StartLearningAtOnce(MatchEngine& e, int round) {
+    if (round == 0) e.StartLearning();
+}
+const char* NeedsLearnedTarget(const MatchEngine& e) {
+    return !e.mLearning && e.mHasTarget ? nullptr : "learning from the input did not complete";
+}
+
+EngineSettings HpAlone() {
+    EngineSettings s;
+    s.amount = 1;
+    s.hpOn = true;
+    s.hpFreqHz = 80;
+    s.hpSlope = 24;
+    return s;
+}
+void MoveHp(MatchEngine& e, int round) {
+    EngineSettings s = HpAlone();
+    s.hpFreqHz = 200;
+    if (round == 20) e.ApplySettings(s);
+}
+EngineSettings LpAlone() {
+    EngineSettings s;
+    s.amount = 1;
+    s.lpOn = true;
+    s.lpFreqHz = 5000;
+    s.lpSlope = 36;
+    return s;
+}
+
+// Only the HP slope changes: one cascade fades, the other runs on.
+void HpSlopeOnly(MatchEngine& e, int round) {
+    EngineSettings s = Busy<18, 48, true>();
+    s.hpSlope = 6;
+    if (round == 15) e.ApplySettings(s);
+}
+
+// Both slopes change, then the HP is switched off while both fade and back on after.
+void SwitchedMidFade(MatchEngine& e, int round) {
+    EngineSettings s = Busy<18, 48, true>();
+    s.hpSlope = 48;
+    s.lpSlope = 12;
+    if (round >= 15) e.ApplySettings(s);
+    s.hpOn = false;
+    if (round == 17) e.ApplySettings(s);
+    s.hpOn = true;
+    if (round == 19) e.ApplySettings(s);
+    if (round == 15 && !(e.mHighPass.mFade > 0 && e.mLowPass.mFade > 0)) ADD_FAILURE() << "no fade started";
+}
+
+// Only the HP slope changes and the HP is switched off while it fades: its fade runs on with
+// nothing else changing, and the chain runs on through the ticks.
+void OffWhileFading(MatchEngine& e, int round) {
+    EngineSettings s = Busy<18, 48, false>();
+    s.hpSlope = 36;
+    if (round == 15) e.ApplySettings(s);
+    s.hpOn = false;
+    if (round == 16) e.ApplySettings(s);
+    if (round == 16 && !(e.mHighPass.mFade > 0)) ADD_FAILURE() << "the fade has already ended";
+}
+
+// One section in all: the HP at 12 dB/oct, nothing else runs.
+EngineSettings OneSection() {
+    EngineSettings s;
+    s.hpOn = true;
+    s.hpFreqHz = 120;
+    return s;
+}
+
+const Scenario kScenarios[] = {
+    {"idle mono", 1, 48000, false, Idle, nullptr, NoiseWithGap, 60, NeedsNothing},
+    {"idle stereo in place", 2, 48000, true, Idle, nullptr, NoiseWithGap, 60, NeedsNothing},
+    {"busy mono 44.1k", 1, 44100, false, Busy<18, 48, true>, BusyEvents<18, 48, true>, NoiseWithGap, 60, NeedsEq},
+    {"busy stereo 48k", 2, 48000, false, Busy<18, 48, true>, BusyEvents<18, 48, true>, NoiseWithGap, 60, NeedsEq},
+    {"busy stereo in place 96k", 2, 96000, true, Busy<18, 48, true>, BusyEvents<18, 48, true>, NoiseWithGap, 60, NeedsEq},
+    {"busy stereo 22.05k (disabled bands)", 2, 22050, false, Busy<18, 48, true>, BusyEvents<18, 48, true>, NoiseWithGap, 60,
+     NeedsEq},
+    {"busy three channels", 3, 48000, false, Busy<18, 48, true>, BusyEvents<18, 48, true>, NoiseWithGap, 60, NeedsEq},
+    // An odd number of sections in one channel's path (the wide kernels pair them up).
+    {"busy stereo 32k (odd section count)", 2, 32000, false, Busy<6, 12, true>, BusyEvents<6, 12, true>, NoiseWithGap, 60,
+     NeedsEq},
+    {"busy mono 32k (odd section count)", 1, 32000, true, Busy<18, 24, true>, BusyEvents<18, 24, true>, NoiseWithGap, 60,
+     NeedsEq},
+    // HP and LP at 12 dB/oct and the peaking sections until the change.
+    {"usual stereo 48k", 2, 48000, false, Busy<12, 12, false>, BusyEvents<12, 12, false>, NoiseWithGap, 60, NeedsEq},
+    {"usual stereo 32k (odd section count)", 2, 32000, true, Busy<6, 12, false>, BusyEvents<6, 12, false>, NoiseWithGap, 60,
+     NeedsEq},
+    {"plug-in defaults stereo 48k", 2, 48000, false, PluginDefaults, nullptr, Steady, 90, NeedsEq},
+    // The longest chain: HP and LP at 48 dB/oct, every pre-EQ band and the peaking sections.
+    {"longest chain stereo 48k", 2, 48000, false, Busy<48, 48, true>, BoostingTarget, Steady, 90, NeedsEq},
+    {"longest chain stereo in place 96k", 2, 96000, true, Busy<48, 48, true>, BoostingTarget, NoiseWithGap, 90, NeedsEq},
+    {"plug-in defaults mono 44.1k", 1, 44100, true, PluginDefaults, nullptr, Steady, 90, NeedsEq},
+    {"floor tracking and boost guard stereo 48k", 2, 48000, false, GuardSettings, BoostingTarget, QuietThenLoud, 200,
+     NeedsFloorAndSignal},
+    {"learning completes mono 22.05k", 1, 22050, false, PluginDefaults, StartLearningAtOnce, Steady, 520,
+     NeedsLearnedTarget},
+    {"learning completes stereo 48k", 2, 48000, true, PluginDefaults, StartLearningAtOnce, Steady, 1050, NeedsLearnedTarget},
+    {"HP alone stereo, gliding", 2, 48000, false, HpAlone, MoveHp, Steady, 60, NeedsEq},
+    {"LP alone mono", 1, 48000, false, LpAlone, nullptr, Steady, 60, NeedsEq},
+    {"one cascade crossfades stereo", 2, 48000, false, Busy<18, 48, true>, HpSlopeOnly, Steady, 60, NeedsEq},
+    {"HP switched off and on mid-fade stereo", 2, 48000, false, Busy<18, 48, true>, SwitchedMidFade, Steady, 60, NeedsEq},
+    {"HP switched off while only it fades, stereo", 2, 48000, false, Busy<18, 48, false>, OffWhileFading, Steady, 60, NeedsEq},
+    {"one-section chain stereo", 2, 48000, false, OneSection, nullptr, Steady, 40, NeedsNothing},
+    {"one-section chain mono", 1, 48000, true, OneSection, nullptr, Steady, 40, NeedsNothing},
+};
 
 const char* KernelName(MatchEngine::Kernels k) {
     switch (k) {
@@ -271,25 +289,21 @@ void RunScenario(const Scenario& sc, MatchEngine::Kernels kernels) {
     fast->UseKernels(kernels);
     SCOPED_TRACE(std::string(sc.name) + (std::is_same_v<T, float> ? " float, " : " double, ") +
                  KernelName(fast->ActiveKernels()) + " kernels");
-    if (sc.everything) fast->ApplySettings(BusySettings(sc));
+    fast->ApplySettings(sc.settings());
     fast->Prepare(sc.sampleRate);
-    if (sc.everything) {
-        BalanceCurve target;
-        for (int i = 0; i < kBandCount; ++i) target[i] = (i % 3) - 1.0;
-        fast->ApplyTarget(target);
-    }
     auto ref = std::make_unique<MatchEngine>(*fast);
 
     std::mt19937 rng(11);
-    std::normal_distribution<double> noise(0.0, 0.2);
+    std::normal_distribution<double> noise(0.0, 1.0);
     const int blockSizes[] = {1, 31, 100, 512, 7, 64, 333};
     const int nc = sc.channels;
-    for (int round = 0; round < 60; ++round) {
+    for (int round = 0; round < sc.rounds; ++round) {
         const int frames = blockSizes[round % 7];
+        const double level = sc.level(round);
         std::vector<std::vector<T>> inBuf(nc, std::vector<T>(frames)), fastOut(nc, std::vector<T>(frames)),
             refOut(nc, std::vector<T>(frames));
         for (auto& ch : inBuf)
-            for (T& x : ch) x = static_cast<T>(round > 40 && round < 45 ? 0.0 : noise(rng)); // a gap closes the gate
+            for (T& x : ch) x = static_cast<T>(level * noise(rng));
         std::vector<std::vector<T>> fastIn = inBuf, refIn = inBuf;
         std::vector<T*> fi(nc), fo(nc), ri(nc), ro(nc);
         for (int c = 0; c < nc; ++c) {
@@ -298,61 +312,32 @@ void RunScenario(const Scenario& sc, MatchEngine::Kernels kernels) {
             fo[c] = sc.inPlace ? fi[c] : fastOut[c].data();
             ro[c] = sc.inPlace ? ri[c] : refOut[c].data();
         }
-        if (sc.everything && round == 10) {
-            fast->StartLearning();
-            ref->StartLearning();
-        }
-        // A slope change starts both crossfades; the HP and one pre-EQ band glide.
-        EngineSettings s = BusySettings(sc);
-        s.hpSlope = 36;
-        s.lpSlope = 6;
-        s.hpFreqHz = 90;
-        s.preEqBands[1].gainDb = -6;
-        if (sc.everything && round == 20) {
-            fast->ApplySettings(s);
-            ref->ApplySettings(s);
-        }
-        // A shelf switched to a peak redesigns the whole pre-EQ while another band glides.
-        if (sc.everything && round == 35) {
-            s.preEqBands[0].shelf = false;
-            s.preEqBands[2].gainDb = 5;
-            fast->ApplySettings(s);
-            ref->ApplySettings(s);
+        if (sc.events) {
+            sc.events(*fast, round);
+            sc.events(*ref, round);
         }
         fast->Process(fi.data(), fo.data(), nc, frames);
-        ReferenceProcess(*ref, ri.data(), ro.data(), nc, frames);
+        plain::Process(*ref, ri.data(), ro.data(), nc, frames);
         for (int c = 0; c < nc; ++c)
             for (int n = 0; n < frames; ++n)
                 ASSERT_TRUE(SameBits(double(fo[c][n]), double(ro[c][n])))
                     << "round " << round << " channel " << c << " frame " << n;
         ExpectSameState(*fast, *ref);
     }
-    if (sc.everything) {
-        EXPECT_TRUE(fast->mEqActive) << "the scenario must engage the peaking sections";
-    }
+    if (const char* unmet = sc.unmet(*fast)) ADD_FAILURE() << "the scenario did not reach its path: " << unmet;
 }
 
-const Scenario kScenarios[] = {
-    {"idle mono", 1, 48000, false, false},
-    {"idle stereo in place", 2, 48000, true, false},
-    {"busy mono 44.1k", 1, 44100, false, true},
-    {"busy stereo 48k", 2, 48000, false, true},
-    {"busy stereo in place 96k", 2, 96000, true, true},
-    {"busy stereo 22.05k (disabled bands)", 2, 22050, false, true},
-    {"busy three channels", 3, 48000, false, true},
-    // An odd number of sections in one channel's path (the wide kernels pair them up).
-    {"busy stereo 32k (odd section count)", 2, 32000, false, true, 6, 12},
-    {"busy mono 32k (odd section count)", 1, 32000, true, true, 18, 24},
-    // HP and LP at 12 dB/oct and the peaking sections, the plug-in's usual path, until the change.
-    {"usual stereo 48k", 2, 48000, false, true, 12, 12, false},
-    {"usual stereo 32k (odd section count)", 2, 32000, true, true, 6, 12, false},
-};
-
-// Every kernel set up to the best this CPU runs (the others fall back to it).
+// Every kernel set up to the best this CPU runs; a set it lacks is named in the output, since
+// this run cannot vouch for it.
 TEST(FastPath, MatchesThePlainAlgorithmBitForBit) {
     using K = MatchEngine::Kernels;
     for (const K kernels : {K::kSse2, K::kAvx2, K::kAvx512}) {
-        if (kernels > MatchEngine::BestKernels()) continue;
+        if (kernels > MatchEngine::BestKernels()) {
+            std::cout << "[   NOTE   ] " << KernelName(kernels)
+                      << " kernels NOT checked: this CPU cannot run them" << std::endl;
+            RecordProperty(std::string("unchecked_") + KernelName(kernels), "this CPU cannot run them");
+            continue;
+        }
         for (const Scenario& sc : kScenarios) {
             RunScenario<double>(sc, kernels);
             RunScenario<float>(sc, kernels);

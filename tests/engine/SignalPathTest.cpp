@@ -210,6 +210,54 @@ TEST(SignalPathTest, PreEqGainGlidesFivePercentPerTick) {
     for (int k = 0; k < 4; ++k) EXPECT_EQ(e->mPreEqSections[0][k].z1, 0.0) << "pre-EQ section " << k << " state cleared";
 }
 
+// Frequency and Q glide geometrically: after n ticks the value is from x (to / from)^(1 - 0.95^n),
+// and it lands on the target at the first tick that brings it within 0.1 % of it.
+TEST(SignalPathTest, PreEqFrequencyAndQGlideFivePercentOfTheRatioPerTick) {
+    struct Case {
+        const char* name;
+        int band;
+        bool q; // the glide is on Q, else on the frequency
+        double from, to;
+    };
+    const Case cases[] = {
+        {"peak frequency up two octaves", 1, false, 400, 1600},
+        {"peak frequency down", 2, false, 2500, 500},
+        {"peak Q up", 2, true, 1, 8},
+        {"low shelf frequency up", 0, false, 100, 300},
+        {"high shelf Q down", 3, true, 4, 0.5},
+    };
+    const double fs = 48000;
+    const auto noise = WhiteNoise(32 * 400, 0.1, 4);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        EngineSettings s;
+        s.preEqBands[c.band].gainDb = 4;
+        (c.q ? s.preEqBands[c.band].q : s.preEqBands[c.band].freqHz) = c.from;
+        auto e = PreparedEngine(s, fs);
+        (c.q ? s.preEqBands[c.band].q : s.preEqBands[c.band].freqHz) = c.to;
+        e->ApplySettings(s);
+
+        // The tick that lands: the first n with |(from / to)^(0.95^n) - 1| < 0.001.
+        int landing = 1;
+        while (std::abs(std::pow(c.from / c.to, std::pow(0.95, landing)) - 1) >= 0.001) ++landing;
+        for (int n = 1; n <= landing + 5; ++n) {
+            alvemorne::test::ProcessTick(*e, noise.data() + 32 * (n % 400));
+            const PreEqValues& v = e->mPreEqCurrent[c.band];
+            const double now = c.q ? v.q : v.freqHz;
+            if (n < landing) {
+                ASSERT_NEAR(now / c.from, std::pow(c.to / c.from, 1 - std::pow(0.95, n)), 1e-9) << "tick " << n;
+                ASSERT_NE(now, c.to) << "tick " << n << " lands too early";
+            } else {
+                ASSERT_EQ(now, c.to) << "tick " << n << " has landed exactly";
+            }
+            const bool shelf = (c.band == 0 || c.band == 3) && s.preEqBands[c.band].shelf;
+            const BiquadCoeffs want = shelf ? DesignShelf(c.band == 3, v.freqHz, 4, v.q, fs) : DesignPeak(v.freqHz, 4, v.q, fs);
+            ASSERT_EQ(e->mPreEqSections[0][c.band].c, want) << "tick " << n << ": the section follows the glided values";
+        }
+        EXPECT_GT(landing, 20) << "a glide, not a jump";
+    }
+}
+
 TEST(SignalPathTest, ShelfSwitchRedesignsThePreEqOnTheNextTick) {
     const double fs = 48000;
     EngineSettings s;

@@ -15,6 +15,7 @@ namespace statetest {
 namespace {
 
 using alvemorne::BalanceCurve;
+using alvemorne::kBandCentresHz;
 using alvemorne::MatchEngine;
 using alvemorne::plugin::AlvemorneTestAccess;
 using alvemorne::plugin::CurveSnapshot;
@@ -32,36 +33,51 @@ void RunBlock(Alvemorne& p) {
     p.ProcessBlock(ins, outs, 64);
 }
 
-// What the engine's ApplyTarget makes of a balance under these parameter values.
+// What the engine makes of a balance under these parameter values, written out from the
+// formula: the balance minus the user curve (tilt around 1 kHz plus a bell of 0.7 octave for
+// each macro band that is on) in every band below 0.45 fs, and the balance itself.
 CurveSnapshot::Curves AppliedBalance(const double balance[kBandCount], const double (&params)[kNumParams],
                                      double sampleRate) {
-    auto engine = std::make_unique<MatchEngine>();
-    engine->ApplySettings(MakeEngineSettings(params));
-    engine->Prepare(sampleRate);
-    BalanceCurve v;
-    std::copy(balance, balance + kBandCount, v.v);
-    engine->ApplyTarget(v);
     CurveSnapshot::Curves c;
-    std::copy(engine->mTargetMinusCurve, engine->mTargetMinusCurve + kBandCount, c.first);
-    std::copy(engine->mTargetBalance, engine->mTargetBalance + kBandCount, c.second);
+    for (int i = 0; i < kBandCount; ++i) {
+        const double fc = kBandCentresHz[i];
+        double user = params[kParamTilt] * std::log2(fc / 1000.0);
+        for (int b = 0; b < 4; ++b)
+            if (params[kParamLowOn + 3 * b] >= 0.5) {
+                const double octaves = std::log2(fc / params[kParamLowFreq + 3 * b]);
+                user += params[kParamLowTarget + 3 * b] * std::exp(-octaves * octaves / 0.98);
+            }
+        c.first[i] = fc < 0.45 * sampleRate ? balance[i] - user : 0.0;
+        c.second[i] = balance[i];
+    }
     c.present = true;
     return c;
 }
 
-void ExpectCurves(const CurveSnapshot::Curves& got, const CurveSnapshot::Curves& want, const std::string& what) {
+// Curves written out from the formula agree with the engine's to rounding; copies are exact.
+constexpr double kFormula = 1e-9;
+
+::testing::AssertionResult Agree(double got, double want, double tolerance) {
+    if (tolerance == 0 ? got == want : std::abs(got - want) <= tolerance) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << got << " where " << want << " was expected";
+}
+
+void ExpectCurves(const CurveSnapshot::Curves& got, const CurveSnapshot::Curves& want, const std::string& what,
+                  double tolerance = 0) {
     EXPECT_EQ(got.present, want.present) << what;
     for (int i = 0; i < kBandCount; ++i) {
-        EXPECT_EQ(got.first[i], want.first[i]) << what << ": first curve, band " << i;
-        EXPECT_EQ(got.second[i], want.second[i]) << what << ": second curve, band " << i;
+        EXPECT_TRUE(Agree(got.first[i], want.first[i], tolerance)) << what << ": first curve, band " << i;
+        EXPECT_TRUE(Agree(got.second[i], want.second[i], tolerance)) << what << ": second curve, band " << i;
     }
 }
 
-void ExpectEngineHolds(const Alvemorne& p, const CurveSnapshot::Curves& want, const std::string& what) {
+void ExpectEngineHolds(const Alvemorne& p, const CurveSnapshot::Curves& want, const std::string& what,
+                       double tolerance = 0) {
     const MatchEngine& e = AlvemorneTestAccess::Engine(p);
     EXPECT_EQ(e.mHasTarget, want.present) << what;
     for (int i = 0; i < kBandCount; ++i) {
-        EXPECT_EQ(e.mTargetMinusCurve[i], want.first[i]) << what << ": engine target minus curve, band " << i;
-        EXPECT_EQ(e.mTargetBalance[i], want.second[i]) << what << ": engine target balance, band " << i;
+        EXPECT_TRUE(Agree(e.mTargetMinusCurve[i], want.first[i], tolerance)) << what << ": engine target minus curve, band " << i;
+        EXPECT_TRUE(Agree(e.mTargetBalance[i], want.second[i], tolerance)) << what << ": engine target balance, band " << i;
     }
 }
 
@@ -194,6 +210,7 @@ TEST_P(OlderVersions, RestoreAndMigrateAsTheirLayoutSays) {
     for (int i = 0; i < kNumParams; ++i) EXPECT_EQ(plug->GetParam(i)->Value(), want[i]) << what << ", parameter " << i;
 
     CurveSnapshot::Curves target;
+    const double tolerance = vc.version == 1 ? kFormula : 0;
     if (vc.version == 1) {
         target = AppliedBalance(f.first, want, plug->GetSampleRate());
     } else {
@@ -203,7 +220,7 @@ TEST_P(OlderVersions, RestoreAndMigrateAsTheirLayoutSays) {
         target.present = true;
     }
     const Observed o = Observe(*plug);
-    ExpectCurves(o.published, target, what + ": published right after the restore");
+    ExpectCurves(o.published, target, what + ": published right after the restore", tolerance);
     EXPECT_EQ(o.source, vc.hasSource ? f.source : "") << what;
     EXPECT_EQ(o.presetName, vc.hasPresetName ? f.presetName : "") << what;
     EXPECT_EQ(AlvemorneTestAccess::RestoredPresetModified(*plug), vc.hasPresetName) << what;
@@ -211,8 +228,8 @@ TEST_P(OlderVersions, RestoreAndMigrateAsTheirLayoutSays) {
 
     plug->OnReset();
     RunBlock(*plug);
-    ExpectEngineHolds(*plug, target, what + ": engine after one block");
-    ExpectCurves(Observe(*plug).published, target, what + ": published by the block");
+    ExpectEngineHolds(*plug, target, what + ": engine after one block", tolerance);
+    ExpectCurves(Observe(*plug).published, target, what + ": published by the block", tolerance);
 }
 
 INSTANTIATE_TEST_SUITE_P(StateChunk, OlderVersions,
@@ -238,7 +255,7 @@ TEST(StateChunkVersion1, ARawTargetMeansWhatTheRestoredParametersMakeOfIt) {
     f.params[kParamTilt] = -2;
     ASSERT_GT(plug->UnserializeState(ToChunk(WriteChunkBytes(f)), 0), 0);
     RunBlock(*plug);
-    ExpectEngineHolds(*plug, AppliedBalance(f.first, f.params, plug->GetSampleRate()), "raw target");
+    ExpectEngineHolds(*plug, AppliedBalance(f.first, f.params, plug->GetSampleRate()), "raw target", kFormula);
 }
 
 struct MigrationCase {
@@ -589,8 +606,8 @@ TEST(StateChunkPendingTargets, ASaveStoresTheTargetTheUiSideJustHandedOver) {
         const int n = Int32At(before, 120);
         EXPECT_EQ(Int32At(before, 20), c.present ? 1 : 0) << c.name;
         for (int i = 0; i < kBandCount; ++i) {
-            EXPECT_EQ(DoubleAt(before, 24 + 8 * i), want.first[i]) << c.name << ": first curve " << i;
-            EXPECT_EQ(DoubleAt(before, 316 + n + 8 * i), want.second[i]) << c.name << ": second curve " << i;
+            EXPECT_NEAR(DoubleAt(before, 24 + 8 * i), want.first[i], kFormula) << c.name << ": first curve " << i;
+            EXPECT_NEAR(DoubleAt(before, 316 + n + 8 * i), want.second[i], kFormula) << c.name << ": second curve " << i;
         }
         RunBlock(*plug);
         EXPECT_TRUE(Save(*plug).IsEqual(before)) << c.name << ": the save after the next block agrees";

@@ -115,8 +115,16 @@ std::unique_ptr<XServer> XServer::Start(std::string& error) {
 
 XServer::~XServer() {
     if (mPid <= 0) return;
-    kill(mPid, SIGTERM);
+    // Xvfb can miss a SIGTERM that lands just before it goes back to sleep, so ask again, and
+    // after two seconds insist.
     int status = 0;
+    for (int i = 0; i < 200; ++i) {
+        if (i % 10 == 0) kill(mPid, SIGTERM);
+        const pid_t r = waitpid(mPid, &status, WNOHANG);
+        if (r == mPid || (r < 0 && errno != EINTR)) return;
+        usleep(10000);
+    }
+    kill(mPid, SIGKILL);
     while (waitpid(mPid, &status, 0) < 0 && errno == EINTR) {
     }
 }
