@@ -1,5 +1,5 @@
 // The editor's layout, step by step in attach order (the drawing order; hit tests go the other
-// way). The tone display is a placeholder until its control exists.
+// way).
 #include "EditorLayout.h"
 
 #include "BandStripControl.h"
@@ -15,6 +15,7 @@
 #include "RightClickable.h"
 #include "RingKnobControl.h"
 #include "ThresholdHandle.h"
+#include "ToneDisplayControl.h"
 #include "UpdateCheck.h"
 #include "UpdatePillControl.h"
 #include "ValueCaptionControl.h"
@@ -167,8 +168,11 @@ void LayoutEditor(IGraphics& g, EditorModel& model) {
         new PillToggleControl(IRECT(592, 49, 696, 79), kParamBypass, "ACTIVE", "BYPASSED", s.pill, 1.f, accent, true));
     g.AttachControl(updatePill);
 
-    // 13: the tone display.
-    g.AttachControl(new PlaceholderControl(IRECT(30, 112, 690, 308), "tone display"));
+    // 13: the tone display, reading the core's state once per frame.
+    g.AttachControl(new ToneDisplayControl(IRECT(30, 112, 690, 308), kParamLowTarget, kParamTilt, kParamRangeLow,
+                                           kParamRangeHigh, kParamPreEQ1Gain, kParamPreEQ1Shelf, kParamPreEQ4Shelf,
+                                           kParamLowMaxBoost, accent, s.displayLabel, s.displayValue,
+                                           [&model](ToneDisplayControl::Reading& r) { model.MakeDisplayReading(r); }));
 
     // 14-17: input label, meter, threshold handle, first separator.
     AddCaptionLabel(g, 65, 282, "IN", s.smallLabel);

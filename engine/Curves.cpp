@@ -1,7 +1,9 @@
 // The free curve functions shared by the engine, the plug-in, the factory data and the editor.
 #include "Curves.h"
 
+#include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace alvemorne {
 
@@ -32,6 +34,12 @@ TargetCurves TargetCurvesFor(const BalanceCurve& target, const EngineSettings& s
 BiquadCoeffs DesignPreEqBand(int band, double freqHz, double gainDb, double q, bool shelfSwitch, double sampleRate) {
     const bool shelf = (band == 0 || band == 3) && shelfSwitch;
     return shelf ? DesignShelf(band == 3, freqHz, gainDb, q, sampleRate) : DesignPeak(freqHz, gainDb, q, sampleRate);
+}
+
+double RangeEdgeTaper(double freqHz, double lowHz, double highHz) {
+    const double lo = std::min(lowHz, highHz), hi = std::max(lowHz, highHz);
+    const double octavesOut = std::max({std::log2(lo / freqHz), std::log2(freqHz / hi), 0.0});
+    return octavesOut >= 1.0 / 3.0 ? 0.0 : (1.0 + std::cos(std::numbers::pi * octavesOut / (1.0 / 3.0))) / 2.0;
 }
 
 BiquadCoeffs DesignBandPeak(int band, double gainDb, double sampleRate) {

@@ -36,6 +36,12 @@ TargetCurves TargetCurvesFor(const BalanceCurve& target, const EngineSettings& s
 // keep freqHz below 0.45 fs, as the engine does.
 BiquadCoeffs DesignPreEqBand(int band, double freqHz, double gainDb, double q, bool shelfSwitch, double sampleRate);
 
+// The weight the Range window gives a frequency: 1 inside the window, falling with a raised
+// cosine to 0 one third of an octave outside it. The edges may come in either order (a Range Low
+// above Range High is the same window). The gain law weights each band by it at its centre; the
+// editor draws the window and its band nodes with it.
+double RangeEdgeTaper(double freqHz, double lowHz, double highHz);
+
 // The adaptive peaking section of band i (0..11) at gainDb: DesignPeak at the band centre with
 // kBandQ, the very coefficients the engine's tick designs.
 BiquadCoeffs DesignBandPeak(int band, double gainDb, double sampleRate);

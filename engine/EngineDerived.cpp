@@ -174,9 +174,7 @@ void MatchEngine::UpdateDerived() {
         mBandMaxBoostDb[i] = s.maxBoostDb - boostCut;
         mBandMaxCutDb[i] = s.maxCutDb - cutCut;
 
-        // Raised-cosine taper to zero one third of an octave outside the range.
-        const double d = std::max({std::log2(rangeLo / fc), std::log2(fc / rangeHi), 0.0});
-        mRangeWeight[i] = d >= 1.0 / 3.0 ? 0.0 : (1.0 + std::cos(std::numbers::pi * d / (1.0 / 3.0))) / 2.0;
+        mRangeWeight[i] = RangeEdgeTaper(fc, rangeLo, rangeHi);
 
         mUserCurveDb[i] = UserCurveDb(s, fc);
 

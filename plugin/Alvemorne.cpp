@@ -59,7 +59,9 @@ Alvemorne::Alvemorne(const iplug::InstanceInfo& info) : iplug::IPlugVST3(info, A
     mNonFiniteGuard.enabled = GuardEnabledByEnvironment();
     const auto& table = ParamTable();
     for (int i = 0; i < kNumParams; ++i) InitParam(*GetParam(i), table[i]);
-    for (auto& level : mUiBandLevelDb) level.store(-120.f, std::memory_order_relaxed);
+    PublishedAnalysis silence{};
+    for (float& level : silence.bandLevelDb) level = -120.f; // nothing measured yet
+    mPublishedAnalysis.Write(silence);
     mPublishedTarget.Write({});
 
     // Reads its cache files only; the worker makes the first fetch seconds later.
@@ -98,7 +100,14 @@ void Alvemorne::RequestLearnFromInput() {
         std::lock_guard lock(mStateMutex);
         mReferenceError.clear();
     }
+    SupersedeReferenceFailure();
     mLearnFromInputRequest.Raise();
+}
+
+void Alvemorne::SupersedeReferenceFailure() {
+    // A failed file no longer says anything about the target; a running analysis is left alone.
+    int32_t failed = kReferenceFailed;
+    mReferenceStatus.compare_exchange_strong(failed, kReferenceIdle);
 }
 
 void Alvemorne::RequestCancelLearning() { mCancelLearningRequest.Raise(); }
@@ -109,6 +118,7 @@ void Alvemorne::RequestClearTarget() {
         mTargetSource.clear();
         mReferenceError.clear();
     }
+    SupersedeReferenceFailure();
     mClearTargetRequest.Raise();
 }
 
@@ -216,15 +226,16 @@ void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int
 }
 
 void Alvemorne::PublishAnalysis() {
+    PublishedAnalysis a;
     for (int b = 0; b < kBandCount; ++b) {
-        mUiBandGainDb[b].store(static_cast<float>(mEngine.mAppliedGainDb[b]), std::memory_order_relaxed);
-        mUiBandLevelDb[b].store(static_cast<float>(10.0 * std::log10(mEngine.mBandPower[b] + 1e-30)),
-                                std::memory_order_relaxed);
+        a.bandGainDb[b] = static_cast<float>(mEngine.mAppliedGainDb[b]);
+        a.bandLevelDb[b] = static_cast<float>(10.0 * std::log10(mEngine.mBandPower[b] + 1e-30));
         mUiBalanceDb[b].store(mEngine.mSmoothedBalance[b], std::memory_order_relaxed);
     }
-    mUiGateOpen.store(mEngine.mGateOpen, std::memory_order_relaxed);
-    mUiLearning.store(mEngine.mLearning, std::memory_order_relaxed);
-    mUiLearnProgress.store(static_cast<float>(mEngine.LearnProgress()), std::memory_order_relaxed);
+    a.gateOpen = mEngine.mGateOpen;
+    a.learning = mEngine.mLearning;
+    a.learnProgress = static_cast<float>(mEngine.LearnProgress());
+    mPublishedAnalysis.Write(a);
 
     const bool learning = mEngine.mLearning;
     const bool has = mEngine.mHasTarget;
@@ -259,13 +270,8 @@ void Alvemorne::OnReset() {
 
 PublishedAnalysis Alvemorne::GetAnalysis() const {
     PublishedAnalysis a;
-    for (int b = 0; b < kBandCount; ++b) {
-        a.bandGainDb[b] = mUiBandGainDb[b].load(std::memory_order_relaxed);
-        a.bandLevelDb[b] = mUiBandLevelDb[b].load(std::memory_order_relaxed);
-    }
-    a.learnProgress = mUiLearnProgress.load(std::memory_order_relaxed);
-    a.gateOpen = mUiGateOpen.load(std::memory_order_relaxed);
-    a.learning = mUiLearning.load(std::memory_order_relaxed);
+    // The audio thread writes for well under a microsecond per block: a few tries find a whole one.
+    for (int t = 0; t < 100 && !mPublishedAnalysis.TryRead(a); ++t) std::this_thread::yield();
     return a;
 }
 

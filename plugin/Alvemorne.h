@@ -6,6 +6,7 @@
 #error "editor code reaches the plug-in through EditorModel.h only"
 #endif
 
+#include "AnalysisSnapshot.h"
 #include "CurveSnapshot.h"
 #include "EditorBridge.h"
 #include "EditorModel.h"
@@ -77,6 +78,7 @@ public:
     iplug::IEditorDelegate& GetDelegate() override { return *this; }
     const iplug::IEditorDelegate& GetDelegate() const override { return *this; }
     PublishedAnalysis GetAnalysis() const override;
+    void MakeDisplayReading(DisplayReading& reading) const override;
     bool TryReadPublishedTarget(CurveSnapshot::Curves& out) const override { return mPublishedTarget.TryRead(out); }
     bool HasLearnedTarget() const override;
     int32_t GetReferenceStatus() const override;
@@ -184,6 +186,9 @@ private:
     bool TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out);
     // Target operations that end a running input learning without a result.
     void EndLearningWithoutResult();
+    // A new target source (input learning, a cleared or loaded target) ends the failed state of
+    // the last reference learning, so its error is no longer shown. UI thread.
+    void SupersedeReferenceFailure();
     // Hands the engine the current parameter snapshot unless it already has it.
     void ApplyCurrentSettings();
 
@@ -260,11 +265,8 @@ private:
     bool mLearningStopped = false;
     Flag mInputLearnDone;
     std::vector<double> mMeterScratch;
-    std::atomic<float> mUiBandGainDb[kBandCount] = {};
-    std::atomic<float> mUiBandLevelDb[kBandCount] = {};
-    std::atomic<float> mUiLearnProgress{0};
+    AnalysisSnapshot mPublishedAnalysis;
     std::atomic<double> mUiBalanceDb[kBandCount] = {}; // the engine's smoothed balance, for tools
-    std::atomic<bool> mUiGateOpen{false}, mUiLearning{false};
     Flag mLearnFromInputRequest, mCancelLearningRequest, mClearTargetRequest;
     Flag mRestoredTargetPending;
     CurveSnapshot mPublishedTarget, mRestoredTarget;

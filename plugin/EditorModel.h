@@ -6,8 +6,10 @@
 #pragma once
 
 #include "AccentColours.h"
+#include "AnalysisSnapshot.h"
 #include "BandTables.h"
 #include "CurveSnapshot.h"
+#include "DisplayReading.h"
 #include "IColor.h"
 #include "IEditorDelegate.h"
 #include "PresetFile.h"
@@ -48,16 +50,6 @@ inline constexpr WindowScale kWindowScales[5] = {
     {"Window 0.75x", 0.75f}, {"Window 1x", 1.0f}, {"Window 1.25x", 1.25f}, {"Window 1.5x", 1.5f}, {"Window 2x", 2.0f},
 };
 
-// What the audio thread published at the end of a block. Values are stored once per block
-// without a lock, so one read may mix two blocks.
-struct PublishedAnalysis {
-    float bandGainDb[kBandCount];  // the applied band gains
-    float bandLevelDb[kBandCount]; // the measured band levels
-    float learnProgress;           // 0..1 of an input learning
-    bool gateOpen;                 // the analysis gate: the engine is adapting
-    bool learning;
-};
-
 class EditorModel {
 public:
     virtual ~EditorModel() = default;
@@ -69,7 +61,14 @@ public:
     virtual const iplug::IEditorDelegate& GetDelegate() const = 0;
 
     // --- What the audio thread and the reference worker publish; never blocks ---
+    // The last block's analysis, whole (a few tries; should the audio thread keep the box busy
+    // throughout, the last try's values).
     virtual PublishedAnalysis GetAnalysis() const = 0;
+    // The tone display's frame: fills reading in place (its strings keep their room, so a frame
+    // allocates nothing once they are long enough). The analysis comes whole from one block; a
+    // busy box leaves the reading's previous analysis. The error line is "COULD NOT LEARN: " and
+    // the reason while the last reference learning failed and its reason is still stored.
+    virtual void MakeDisplayReading(DisplayReading& reading) const = 0;
     // One try at the published target (both curves and present); false when a writer was inside,
     // which the caller takes as "ask again next frame".
     virtual bool TryReadPublishedTarget(CurveSnapshot::Curves& out) const = 0;

@@ -49,8 +49,7 @@ void Alvemorne::LoadTargetImpl(const offline::SavedTarget& target) {
         mTargetSource = copy.mName;
         mReferenceError.clear();
     }
-    int32_t failed = kReferenceFailed;
-    mReferenceStatus.compare_exchange_strong(failed, kReferenceIdle); // a running analysis is left alone
+    SupersedeReferenceFailure();
     CurveSnapshot::Curves curves;
     for (int b = 0; b < kBandCount; ++b) curves.first[b] = curves.second[b] = copy.mBalance[b];
     curves.present = true;

@@ -20,6 +20,7 @@ bool Alvemorne::OnToolMessage(int msgTag, const void* data, int dataSize, std::v
         const PublishedAnalysis published = GetAnalysis();
         for (int b = 0; b < kBandCount; ++b) {
             a.appliedGainDb[b] = published.bandGainDb[b];
+            a.bandLevelDb[b] = published.bandLevelDb[b];
             a.balanceDb[b] = mUiBalanceDb[b].load(std::memory_order_relaxed);
         }
         CurveSnapshot::Curves target;

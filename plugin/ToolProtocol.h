@@ -33,6 +33,7 @@ struct ToolAnalysis {
     int32_t targetPresent;
     int32_t learning;
     double learnProgress;
+    double bandLevelDb[kBandCount]; // the measured band levels as the editor draws them
 };
 
 } // namespace alvemorne::plugin

@@ -48,6 +48,8 @@ TEST(Curves, TheEngineHoldsWhatTheFreeFunctionsCompute) {
     s.macroBands[0].targetDb = 5;
     s.macroBands[2].targetDb = -3;
     s.macroBands[3].on = false;
+    s.rangeLowHz = 5000; // a reversed window: the same as 250 .. 5000 Hz
+    s.rangeHighHz = 250;
     BalanceCurve target;
     for (int i = 0; i < kBandCount; ++i) target[i] = 0.5 * i - 2;
     for (double fs : {22050.0, 32000.0, 48000.0}) {
@@ -57,6 +59,7 @@ TEST(Curves, TheEngineHoldsWhatTheFreeFunctionsCompute) {
         for (int i = 0; i < kBandCount; ++i) {
             EXPECT_EQ(e->mBandEnabled[i], BandEnabledAt(i, fs)) << fs << " Hz, band " << i;
             EXPECT_EQ(e->mUserCurveDb[i], UserCurveDb(s, kBandCentresHz[i])) << fs << " Hz, band " << i;
+            EXPECT_EQ(e->mRangeWeight[i], RangeEdgeTaper(kBandCentresHz[i], 5000, 250)) << fs << " Hz, band " << i;
             EXPECT_EQ(e->mTargetMinusCurve[i], t.minusCurve[i]) << fs << " Hz, band " << i;
             EXPECT_EQ(e->mTargetBalance[i], t.balance[i]) << fs << " Hz, band " << i;
         }
@@ -104,5 +107,26 @@ TEST(Curves, BandPeaksAreTheSectionsTheTickDesigns) {
             EXPECT_NEAR(DesignBandPeak(i, gain, 44100).MagnitudeDb(kBandCentresHz[i], 44100), gain, 1e-9);
         }
 }
+
+TEST(Curves, TheRangeWindowTapersOverAThirdOfAnOctaveEitherWayRound) {
+    const double sixth = std::exp2(1.0 / 6), third = std::exp2(1.0 / 3);
+    struct Case {
+        const char* name;
+        double hz, low, high, want;
+    };
+    const Case cases[] = {
+        {"inside", 1000, 200, 5000, 1},
+        {"on the low edge", 200, 200, 5000, 1},
+        {"a sixth of an octave below", 200 / sixth, 200, 5000, 0.5},
+        {"a sixth of an octave above", 5000 * sixth, 200, 5000, 0.5},
+        {"a third of an octave out", 5000 * third, 200, 5000, 0},
+        {"far out", 20, 200, 5000, 0},
+        {"Range Low above Range High: the same window", 1000, 5000, 200, 1},
+        {"the same window's taper", 200 / sixth, 5000, 200, 0.5},
+        {"the full range", 20, 20, 20000, 1},
+    };
+    for (const Case& c : cases) EXPECT_NEAR(RangeEdgeTaper(c.hz, c.low, c.high), c.want, 1e-9) << c.name;
+}
+
 
 } // namespace

@@ -1,5 +1,6 @@
 // The lock-free hand-over between the audio thread and the other threads: a reader never
 // accepts a torn curve, two writers never interleave, and flags carry their box's content.
+#include "AnalysisSnapshot.h"
 #include "CurveSnapshot.h"
 
 #include <gtest/gtest.h>
@@ -108,6 +109,51 @@ TEST(Flag, ConsumerSeesTheBoxWrittenBeforeTheRaise) {
     }
     consumer.join();
     EXPECT_GT(seen.load(), 0);
+}
+
+// Every field of a block's analysis carries the block's number, so a mixed read shows.
+alvemorne::plugin::PublishedAnalysis Block(int n) {
+    alvemorne::plugin::PublishedAnalysis a{};
+    for (int i = 0; i < kBandCount; ++i) {
+        a.bandGainDb[i] = float(n);
+        a.bandLevelDb[i] = -float(n);
+    }
+    a.learnProgress = float(n);
+    a.gateOpen = a.learning = n % 2 == 1;
+    return a;
+}
+
+TEST(AnalysisSnapshot, TheDisplayNeverTakesAnAnalysisMixedFromTwoBlocks) {
+    alvemorne::plugin::AnalysisSnapshot box;
+    box.Write(Block(0));
+    std::atomic<bool> stop{false};
+    std::atomic<long> accepted{0}, mixed{0}, wentBack{0};
+    std::thread audio([&] {
+        for (int n = 1; !stop.load(); ++n) {
+            box.Write(Block(n));
+            if (n % 64 == 0) std::this_thread::yield();
+        }
+    });
+    std::thread display([&] {
+        alvemorne::plugin::PublishedAnalysis a;
+        float last = 0;
+        for (int i = 0; i < 2000000 && accepted.load() < 20000; ++i) {
+            if (!box.TryRead(a)) continue;
+            accepted.fetch_add(1);
+            const float n = a.bandGainDb[0];
+            bool whole = a.learnProgress == n && a.gateOpen == (long(n) % 2 == 1) && a.learning == a.gateOpen;
+            for (int b = 0; b < kBandCount; ++b) whole = whole && a.bandGainDb[b] == n && a.bandLevelDb[b] == -n;
+            if (!whole) mixed.fetch_add(1);
+            if (n < last) wentBack.fetch_add(1);
+            last = n;
+        }
+    });
+    display.join();
+    stop = true;
+    audio.join();
+    EXPECT_EQ(mixed.load(), 0);
+    EXPECT_EQ(wentBack.load(), 0);
+    EXPECT_GT(accepted.load(), 0);
 }
 
 } // namespace

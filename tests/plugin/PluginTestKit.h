@@ -37,6 +37,9 @@ public:
         std::lock_guard lock(p.mStateMutex);
         p.mTargetSource = s;
     }
+    // As PublishAnalysis leaves the box at the end of a block.
+    static void PublishAnalysis(Alvemorne& p, const PublishedAnalysis& a) { p.mPublishedAnalysis.Write(a); }
+    static void SetReferenceStatus(Alvemorne& p, int32_t status) { p.mReferenceStatus.store(status); }
     static void FailReference(Alvemorne& p, const std::string& error) {
         {
             std::lock_guard lock(p.mStateMutex);
