@@ -34,22 +34,6 @@ const IColor kPanelFill{255, 20, 20, 20};
 const IColor kSeparator{18, 250, 250, 250};
 const IColor kKnobRing{41, 250, 250, 250};
 
-// A stand-in for a program control not written yet: its rectangle, binding and tag are the
-// layout's; it draws a faint outline with its name, or nothing without a name.
-class PlaceholderControl : public IControl {
-public:
-    PlaceholderControl(const IRECT& bounds, const char* name, std::initializer_list<int> params = {kNoParameter})
-        : IControl(bounds, params), mName(name) {}
-    void Draw(IGraphics& g) override {
-        if (mName.empty()) return;
-        g.DrawRoundRect({40, 250, 250, 250}, mRECT, 4.f);
-        g.DrawText(IText(9.f, {90, 250, 250, 250}, "Roboto-Regular"), mName.c_str(), mRECT);
-    }
-
-private:
-    std::string mName;
-};
-
 struct Styles {
     IText title, pill, smallLabel, knobLabel, caption, displayLabel, displayValue, logoFallback, footer, learnEntry,
         presetBar, meterValue, meterScale, threshold;
