@@ -154,8 +154,7 @@ TEST_F(ToneDisplayWindowTest, AValueTypedOnTheCardCommits) {
     const float cardL = X(3000) - 78, cardT = 210 - 15 - 58, cardR = cardL + 156;
     const float rowX = cardR - 33, rowY = cardT + 28;
     MoveTo(rowX, rowY);
-    Click(rowX, rowY);
-    Click(rowX, rowY); // the second click within the double-click time opens the entry
+    test::DoubleClickButton(Dpy(), 1); // a double click on a row opens its entry
     window->RunFor(100);
     for (int i = 0; i < 8; ++i) test::TypeKey(Dpy(), XK_BackSpace);
     for (KeySym k : {XK_minus, XK_4, XK_comma, XK_5}) test::TypeKey(Dpy(), k);

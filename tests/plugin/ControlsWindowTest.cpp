@@ -152,10 +152,7 @@ TEST_F(ControlsWindowTest, TheAmountKnobTurnsFinelyWithCtrlAndResetsOnADoubleCli
 
     mPlugin->Handler().ClearEdits();
     MoveTo(172, 366);
-    Button(true);
-    Button(false);
-    Button(true); // the second press within the double-click time
-    Button(false);
+    test::DoubleClickButton(Display(), 1);
     ASSERT_TRUE(GestureEnded());
     EXPECT_NEAR(mPlugin->GetNormalized(ap::kParamAmount), 0.5, 1e-9) << "back to the default 50 %";
 }
@@ -209,10 +206,7 @@ TEST_F(ControlsWindowTest, ACornerDragResizesTheHostsWindow) {
     EXPECT_TRUE(mWindow->RunUntil([&] { return Drawn(); }, 5000));
     // A double click on the corner, now at 1.1x, returns to 720 x 532.
     MoveTo(int(712 * 1.1), int(524 * 1.1));
-    Button(true);
-    Button(false);
-    Button(true);
-    Button(false);
+    test::DoubleClickButton(Display(), 1);
     EXPECT_TRUE(mWindow->RunUntil([&] { return mWindow->WindowSize() == std::pair(720, 532); }, 5000));
 }
 

@@ -24,6 +24,13 @@ inline void PressButton(Display* dpy, unsigned button, bool down) {
     XSync(dpy, False);
 }
 
+// Two clicks sent together, as a quick hand makes them: however long the test's own loop takes
+// between its calls, the server's times of the two presses lie well inside a double-click time.
+inline void DoubleClickButton(Display* dpy, unsigned button) {
+    for (int i = 0; i < 4; ++i) XTestFakeButtonEvent(dpy, button, i % 2 == 0 ? True : False, CurrentTime);
+    XSync(dpy, False);
+}
+
 inline void TypeKey(Display* dpy, KeySym ks, bool shift = false) {
     const KeyCode shiftCode = XKeysymToKeycode(dpy, XK_Shift_L);
     if (shift) XTestFakeKeyEvent(dpy, shiftCode, True, CurrentTime);
