@@ -14,6 +14,7 @@
 #include "Vst3Host.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <sys/stat.h>
 
@@ -32,20 +33,6 @@ using namespace alvemorne;
 using namespace alvemorne::vst3host;
 namespace fs = std::filesystem;
 namespace ap = alvemorne::plugin;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = test::XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<test::XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // Where the layout puts what these tests press, in base units (the window opens at scale 1).
 struct Point {

@@ -10,6 +10,7 @@
 #include "Vst3Host.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <cmath>
 #include <map>
@@ -21,20 +22,6 @@ namespace {
 using namespace alvemorne;
 using namespace alvemorne::vst3host;
 using namespace alvemorne::plugin;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = test::XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<test::XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // Base units of the layout to the editor window's pixels.
 float X(double hz) { return float(30 + 660 * std::log10(hz / 20) / 3); }

@@ -15,6 +15,7 @@
 #include "WindowTestPlug.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <dlfcn.h>
 #include <sys/stat.h>
@@ -35,20 +36,6 @@ namespace {
 using namespace alvemorne;
 using namespace alvemorne::vst3host;
 using windowtest::kGain;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = test::XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<test::XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 std::unique_ptr<Plugin> MakePlugin(const HostOptions& options = {}) { return test::MakeEffect(WINDOWTEST_BUNDLE, options); }
 

@@ -8,6 +8,7 @@
 #include "X11Window.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <GL/gl.h>
 #include <X11/Xutil.h>
@@ -22,20 +23,6 @@ namespace {
 
 using namespace ostravelle::platform;
 using alvemorne::test::XServer;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // The host's side: its own connection and a mapped top-level window.
 class X11WindowTest : public ::testing::Test {

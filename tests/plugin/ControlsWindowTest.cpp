@@ -10,6 +10,7 @@
 #include "TempFolder.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <atomic>
 #include <chrono>
@@ -25,20 +26,6 @@ namespace {
 using namespace alvemorne;
 using namespace alvemorne::vst3host;
 namespace ap = alvemorne::plugin;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = test::XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<test::XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 constexpr unsigned long kBackground = 0x0A0A0A;
 constexpr unsigned long kAccent = 0x15E879; // "DAW color" without a host colour: its green row

@@ -9,6 +9,7 @@
 #include "TempFolder.h"
 #include "XInput.h"
 #include "XServer.h"
+#include "XServerEnvironment.h"
 
 #include <memory>
 #include <string>
@@ -19,20 +20,6 @@ namespace {
 
 using namespace alvemorne;
 using namespace alvemorne::vst3host;
-
-class XServerEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override {
-        std::string error;
-        mServer = test::XServer::Start(error);
-        ASSERT_NE(mServer, nullptr) << error;
-    }
-    void TearDown() override { mServer.reset(); }
-
-private:
-    std::unique_ptr<test::XServer> mServer;
-};
-[[maybe_unused]] ::testing::Environment* const kXServer = ::testing::AddGlobalTestEnvironment(new XServerEnvironment);
 
 // The editor's background, (10, 10, 10), in its bottom-left corner.
 constexpr unsigned long kBackground = 0x0A0A0A;
