@@ -361,47 +361,67 @@ struct GuardCase {
     double bad;
 };
 
+// The host's buffers: 64-bit apart, 64-bit with each output on its input (the dry signal must
+// then be copied before the block overwrites it), or 32-bit (converted in the framework).
+enum class GuardLayout { kSeparate, kInPlace, kFloat };
+
+template <typename T>
+void ExpectDryOnNonFiniteOutput(const GuardCase& gc, bool inPlace) {
+    auto p = MakeAlvemorne(), fresh = MakeAlvemorne();
+    ASSERT_TRUE(p && fresh);
+    for (auto* q : {p.get(), fresh.get()}) SetPlain(*q, kParamAmount, 100);
+    ASSERT_TRUE(p->Prepare(48000, 256, true));
+    ASSERT_TRUE(fresh->Prepare(48000, 256, true));
+    std::mt19937 rng(1);
+    Blocks<T> b(2, 256);
+    if (inPlace) b.outPtr = b.inPtr;
+    for (int i = 0; i < 50; ++i) {
+        b.Noise(rng, 0.1);
+        ASSERT_TRUE(b.Run(*p));
+    }
+    ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
+    b.Noise(rng, 0.1);
+    ASSERT_TRUE(b.Run(*p));
+    ASSERT_TRUE(ReadAnalysis(*p).learning);
+
+    b.Noise(rng, 0.1);
+    b.in[1][100] = static_cast<T>(gc.bad);
+    const std::vector<std::vector<T>> input = b.in;
+    ASSERT_TRUE(b.Run(*p));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 256; ++n) {
+            const double x = input[c][n];
+            const double dry = (c == 1 && n == 100 && !(std::abs(x) <= 3.4028234663852886e38)) ? 0.0 : x;
+            ASSERT_EQ(b.outPtr[c][n], static_cast<T>(dry)) << "channel " << c << " frame " << n;
+        }
+    EXPECT_FALSE(ReadAnalysis(*p).learning) << "learning ends";
+
+    // The next finite block runs from clean state: exactly what a fresh instance gives.
+    Blocks<T> f(2, 256);
+    b.Noise(rng, 0.1);
+    f.in = b.in;
+    ASSERT_TRUE(b.Run(*p));
+    ASSERT_TRUE(f.Run(*fresh));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < 256; ++n) ASSERT_EQ(b.outPtr[c][n], f.out[c][n]) << "frame " << n;
+}
+
 TEST(ModuleGuards, ANonFiniteOutputGivesTheDryInputAndResetsTheEngine) {
     const GuardCase cases[] = {{"NaN", std::numeric_limits<double>::quiet_NaN()},
                                {"infinity", std::numeric_limits<double>::infinity()},
                                {"beyond float range", 1e300}};
-    for (const GuardCase& gc : cases) {
-        SCOPED_TRACE(gc.name);
-        auto p = MakeAlvemorne(), fresh = MakeAlvemorne();
-        ASSERT_TRUE(p && fresh);
-        for (auto* q : {p.get(), fresh.get()}) SetPlain(*q, kParamAmount, 100);
-        ASSERT_TRUE(p->Prepare(48000, 256, true));
-        ASSERT_TRUE(fresh->Prepare(48000, 256, true));
-        std::mt19937 rng(1);
-        Blocks<double> b(2, 256);
-        for (int i = 0; i < 50; ++i) {
-            b.Noise(rng, 0.1);
-            ASSERT_TRUE(b.Run(*p));
+    const struct {
+        const char* name;
+        GuardLayout layout;
+    } layouts[] = {{"64-bit", GuardLayout::kSeparate}, {"64-bit in place", GuardLayout::kInPlace}, {"32-bit", GuardLayout::kFloat}};
+    for (const auto& l : layouts)
+        for (const GuardCase& gc : cases) {
+            SCOPED_TRACE(std::string(l.name) + ", " + gc.name);
+            if (l.layout == GuardLayout::kFloat)
+                ExpectDryOnNonFiniteOutput<float>(gc, false);
+            else
+                ExpectDryOnNonFiniteOutput<double>(gc, l.layout == GuardLayout::kInPlace);
         }
-        ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
-        b.Noise(rng, 0.1);
-        ASSERT_TRUE(b.Run(*p));
-        ASSERT_TRUE(ReadAnalysis(*p).learning);
-
-        b.Noise(rng, 0.1);
-        b.in[1][100] = gc.bad;
-        ASSERT_TRUE(b.Run(*p));
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < 256; ++n) {
-                const double dry = (c == 1 && n == 100 && !(std::abs(gc.bad) <= 3.4028234663852886e38)) ? 0.0 : b.in[c][n];
-                ASSERT_EQ(b.out[c][n], dry) << "channel " << c << " frame " << n;
-            }
-        EXPECT_FALSE(ReadAnalysis(*p).learning) << "learning ends";
-
-        // The next finite block runs from clean state: exactly what a fresh instance gives.
-        Blocks<double> f(2, 256);
-        b.Noise(rng, 0.1);
-        f.in = b.in;
-        ASSERT_TRUE(b.Run(*p));
-        ASSERT_TRUE(f.Run(*fresh));
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < 256; ++n) ASSERT_EQ(b.out[c][n], f.out[c][n]) << "frame " << n;
-    }
 }
 
 TEST(ModuleGuards, TheGuardIsOffOnlyForTheExactValueOff) {
