@@ -60,6 +60,9 @@ public:
 
     // Audio thread; never allocates or locks.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    // Every path of ProcessBlock (the engine, the Bypass parameter, the output guard) writes
+    // each connected output in full.
+    bool WritesEveryConnectedOutput() const override { return true; }
     // Processing set up or switched off; never while ProcessBlock runs. May allocate.
     void OnReset() override;
     // UI thread, every 20 ms.

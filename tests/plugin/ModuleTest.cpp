@@ -343,6 +343,45 @@ TEST(ModuleProcessing, SingleAndDoublePrecisionAgree) {
     EXPECT_LT(worst, 1e-6) << "the 32-bit path only rounds the output";
 }
 
+// The plug-in writes every connected output in full on each of its paths, so the framework's
+// 32-bit path need not clear its scratch outputs: a channel left unwritten would carry the
+// previous block there, and the host's own untouched marker in the 64-bit twin.
+TEST(ModuleProcessing, EveryPathWritesTheWholeOutput) {
+    const struct {
+        const char* name;
+        int channels;
+        bool bypass;
+    } cases[] = {{"stereo", 2, false}, {"mono", 1, false}, {"Bypass parameter", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p32 = MakeAlvemorne(c.channels), p64 = MakeAlvemorne(c.channels);
+        ASSERT_TRUE(p32 && p64);
+        for (auto* p : {p32.get(), p64.get()}) {
+            SetPlain(*p, kParamAmount, 100);
+            if (c.bypass) SetPlain(*p, kParamBypass, 1);
+        }
+        ASSERT_TRUE(p32->Prepare(48000, 256, false));
+        ASSERT_TRUE(p64->Prepare(48000, 256, true));
+        std::mt19937 rng(12);
+        Blocks<float> f(c.channels, 256);
+        Blocks<double> d(c.channels, 256);
+        for (int i = 0; i < 8; ++i) {
+            f.Noise(rng, i % 2 ? 0.5 : 0.01); // loud and soft blocks in turn
+            for (int ch = 0; ch < c.channels; ++ch) {
+                std::copy(f.in[ch].begin(), f.in[ch].end(), d.in[ch].begin());
+                std::fill(d.out[ch].begin(), d.out[ch].end(), 1000.0);
+            }
+            ASSERT_TRUE(f.Run(*p32));
+            ASSERT_TRUE(d.Run(*p64));
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int n = 0; n < 256; ++n) {
+                    ASSERT_NE(d.out[ch][n], 1000.0) << "block " << i << ", channel " << ch << " frame " << n;
+                    ASSERT_NEAR(f.out[ch][n], d.out[ch][n], 1e-6) << "block " << i << ", channel " << ch << " frame " << n;
+                }
+        }
+    }
+}
+
 TEST(ModuleGuards, DenormalsAreFlushedInsideTheBlockAndTheControlWordIsRestored) {
     auto p = MakeAlvemorne(1);
     ASSERT_TRUE(p);
