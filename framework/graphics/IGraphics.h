@@ -213,8 +213,9 @@ public:
     // True when the key was used (by a text entry, menu or message box).
     bool OnKeyDown(const IKeyPress& key);
     // Asks IsDirty of every control (hidden ones too) once and redraws when any answered true or
-    // an overlay changed: only the dirty controls' area when the surface keeps its pixels
-    // (IGraphicsPlatform::KeepsFrame), else the whole frame. Returns whether it drew.
+    // an overlay changed: only the dirty controls' areas (those that meet merged into one) when
+    // the surface keeps its pixels (IGraphicsPlatform::KeepsFrame), else the whole frame. Returns
+    // whether it drew.
     bool OnDisplayTick();
     // Draws the whole frame now (the platform presents it).
     void DrawFrame();
@@ -251,6 +252,9 @@ private:
     void ScrollTextEntryToCaret();
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
+    // Draws the controls that meet each region again inside it (all of them when the list is
+    // empty or the frame must be whole), then presents once.
+    void DrawRegions(const std::vector<IRECT>& regions);
     // Opaque rectangles set by GL directly, outside NanoVG (its batch sent first).
     bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
     void ClearRect(const IColor& c, const IRECT& r);

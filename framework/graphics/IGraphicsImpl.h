@@ -59,7 +59,8 @@ struct IGraphics::Impl {
     std::vector<IRECT> mClips;
     bool mOverlayDirty = true;
     bool mFullFrame = true;  // the next frame redraws everything
-    IRECT mFrameRegion;      // what the frame being drawn redraws, base units; empty: all
+    IRECT mFrameRegion;      // what the region being drawn covers, base units; empty: all
+    std::vector<IRECT> mDirtyRegions; // the display tick's areas to draw again; kept between ticks
     bool mInFrame = false;
 
     std::unique_ptr<MenuOverlay> mMenu;

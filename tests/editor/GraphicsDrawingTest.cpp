@@ -155,6 +155,18 @@ TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
         EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;  // right redrawn
         EXPECT_EQ(h.Probe(380, 100).g, 255) << scale; // the control over it drawn again on top
         EXPECT_EQ(h.Probe(430, 140).g, 0) << scale;  // but only inside the region
+        // Two dirty controls far apart are drawn as two areas: what lies between them stays.
+        auto* between = new Swatch(IRECT(160, 20, 260, 120), {255, 0, 0, 90});
+        h.UI().AttachControl(between);
+        ASSERT_TRUE(h.Tick());
+        between->mColour = {255, 0, 0, 250};
+        left->mColour = {255, 60, 0, 0};
+        left->SetDirty(false);
+        right->SetDirty(false);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 60) << scale;
+        EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;
+        EXPECT_EQ(h.Probe(210, 70).b, 90) << scale; // not inside the rectangle around the two
         // Hiding a control draws its area again without it.
         left->Hide(true);
         ASSERT_TRUE(h.Tick());
