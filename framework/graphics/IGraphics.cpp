@@ -7,6 +7,7 @@
 #include "IEditorDelegate.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
+#include "NanoVgStrokes.h"
 #include "nanovg.h"
 #define NANOVG_GL2 1
 #include "nanovg_gl.h"
@@ -62,6 +63,7 @@ void IGraphics::SetPlatform(std::unique_ptr<IGraphicsPlatform> platform) {
     // Stencil strokes: a translucent curve that crosses itself is still drawn once.
     mVG = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (!mVG) return;
+    InstallStrokeChoice(mVG);
     for (auto& f : mImpl->mFonts) RegisterFont(f.mId.c_str());
     SetAllControlsDirty();
 }

@@ -6,6 +6,7 @@
 #include "IControls.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
+#include "NanoVgStrokes.h"
 #include "nanovg.h"
 
 #include <algorithm>
@@ -327,6 +328,7 @@ void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2
     nvgStrokeColor(mVG, ToNvg(c));
     nvgStrokeWidth(mVG, tPx / s);
     nvgLineCap(mVG, NVG_BUTT);
+    const OneCoatStrokes oneCoat; // straight pieces that never meet
     nvgStroke(mVG);
 }
 
@@ -348,6 +350,7 @@ void IGraphics::DrawDottedLine(const IColor& c, float x1, float y1, float x2, fl
     nvgStrokeColor(mVG, ToNvg(c));
     nvgStrokeWidth(mVG, tPx / s);
     nvgLineCap(mVG, NVG_BUTT);
+    const OneCoatStrokes oneCoat; // straight pieces that never meet
     nvgStroke(mVG);
 }
 
