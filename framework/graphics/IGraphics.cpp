@@ -64,6 +64,8 @@ void IGraphics::SetPlatform(std::unique_ptr<IGraphicsPlatform> platform) {
     mVG = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (!mVG) return;
     InstallStrokeChoice(mVG);
+    mImpl->mFramebuffers = FramebuffersUsable(mImpl->mGl);
+    ++mImpl->mContextId;
     for (auto& f : mImpl->mFonts) RegisterFont(f.mId.c_str());
     SetAllControlsDirty();
 }

@@ -169,6 +169,20 @@ public:
     void PushClip(const IRECT& r);
     void PopClip();
 
+    // --- Layers, during Draw only ---
+    //   if (!g.CheckLayer(mLayer)) { g.StartLayer(this, r); ...draw...; mLayer = g.EndLayer(); }
+    //   g.DrawLayer(mLayer);
+    // What is drawn from StartLayer to EndLayer goes into a new layer over r (base units, whole
+    // pixels around it), clipped as the control's drawing is. Without framebuffer objects it is
+    // drawn into the frame as usual and EndLayer returns null. Layers do not nest.
+    void StartLayer(IControl* control, const IRECT& r);
+    ILayerPtr EndLayer();
+    // The layer holds pixels that DrawLayer can show now: made in this GL context at the current
+    // scale, and not invalidated.
+    bool CheckLayer(const ILayerPtr& layer) const;
+    // Draws the layer's pixels where they were drawn (nothing when CheckLayer fails).
+    void DrawLayer(const ILayerPtr& layer);
+
     // --- From the plug-in (UI thread) ---
 
     // Every control bound to the parameter shows the normalised value (except the one given).
@@ -234,12 +248,19 @@ public:
     NVGcontext* GetNVGContext() const { return mVG; }
 
 private:
+    friend class ILayer;
     struct Impl;
 
     bool MakeCurrent() const;
     void RegisterFont(const char* fontID);
     int FontFor(const IText& text) const; // NanoVG font id, -1 without fonts
-    void ReleaseImages();
+    void ReleaseImages(); // with the layers and framebuffers
+    void ReleaseLayer(int slot, uint64_t context);
+    void ReleaseFramebuffers();
+    // The frame's framebuffer: a surface that drops its pixels at a swap is drawn through an
+    // object of the context's own, which keeps them. False when there is none to draw into.
+    bool BindFrameTarget();
+    void PresentFrameTarget();
     void ReleaseSvgHandles();
     IControl* HitTest(float x, float y) const;
     void ReleaseCapture();

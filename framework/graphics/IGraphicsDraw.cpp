@@ -69,7 +69,10 @@ void IGraphics::DrawRegions(const std::vector<IRECT>& regions) {
     auto& m = *mImpl;
     const int w = WindowWidth(), h = WindowHeight();
     const float s = GetTotalScale();
-    const bool full = regions.empty() || m.mFullFrame || !mPlatform->KeepsFrame();
+    // A surface that drops its pixels at a swap is drawn through the context's own framebuffer.
+    const bool ownTarget = BindFrameTarget();
+    const bool keeps = ownTarget ? m.mFrameKept : mPlatform->KeepsFrame();
+    const bool full = regions.empty() || m.mFullFrame || !keeps;
     m.mGl.glViewport(0, 0, w, h);
     m.mInFrame = true;
     for (size_t k = 0; k < (full ? 1 : regions.size()); ++k) {
@@ -121,6 +124,7 @@ void IGraphics::DrawRegions(const std::vector<IRECT>& regions) {
     m.mOverlayDirty = false;
     m.mFullFrame = false;
     m.mFrameRegion = IRECT();
+    PresentFrameTarget();
     if (mPlatform) mPlatform->Present();
 }
 
