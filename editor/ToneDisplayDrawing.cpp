@@ -76,7 +76,7 @@ void ToneDisplayControl::DrawGround(IGraphics& g) {
         mGroundPreEqView = mPreEqView;
         mGroundRect = b;
     }
-    g.DrawLayer(mGround);
+    g.DrawLayer(mGround, true); // the fill covers the rectangle
 }
 
 void ToneDisplayControl::DrawGrid(IGraphics& g) {

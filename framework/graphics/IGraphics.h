@@ -180,8 +180,10 @@ public:
     // The layer holds pixels that DrawLayer can show now: made in this GL context at the current
     // scale, and not invalidated.
     bool CheckLayer(const ILayerPtr& layer) const;
-    // Draws the layer's pixels where they were drawn (nothing when CheckLayer fails).
-    void DrawLayer(const ILayerPtr& layer);
+    // Draws the layer's pixels where they were drawn (nothing when CheckLayer fails). opaque: every
+    // pixel of the layer inside the clip is opaque, so they are copied instead of blended (far
+    // cheaper on a software renderer; the frame's drawing so far is sent first).
+    void DrawLayer(const ILayerPtr& layer, bool opaque = false);
 
     // --- From the plug-in (UI thread) ---
 

@@ -162,10 +162,36 @@ ILayerPtr IGraphics::EndLayer() {
     return ILayerPtr(new ILayer(*this, L.slot, pixels, s, m.mContextId));
 }
 
-void IGraphics::DrawLayer(const ILayerPtr& layer) {
+void IGraphics::DrawLayer(const ILayerPtr& layer, bool opaque) {
     if (!mVG || !CheckLayer(layer)) return;
-    const auto& slot = mImpl->mLayers[size_t(layer->mSlot)];
+    auto& m = *mImpl;
+    const auto& slot = m.mLayers[size_t(layer->mSlot)];
     const IRECT& b = layer->mBounds;
+    if (opaque) {
+        // Copied, not blended: the renderer copies pixels many times faster than it shades them.
+        IRECT part = b;
+        if (!m.mClips.empty()) part = part.Intersect(m.mClips.back());
+        if (!m.mFrameRegion.Empty()) part = part.Intersect(m.mFrameRegion);
+        const float s = GetTotalScale();
+        const int x0 = int(std::lround(part.L * s)), y0 = int(std::lround(part.T * s));
+        const int x1 = int(std::lround(part.R * s)), y1 = int(std::lround(part.B * s));
+        if (x1 <= x0 || y1 <= y0) return;
+        const int lx = int(std::lround(b.L * s)), ly = int(std::lround(b.T * s)), lh = int(std::lround(b.B * s)) - ly;
+        auto& gl = m.mGl;
+        nvgEndFrame(mVG); // what was drawn before goes first
+        gl.glBindFramebuffer(GL_READ_FRAMEBUFFER, m.mLayerFbo);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, slot.mTexture, 0);
+        gl.glBindFramebuffer(GL_DRAW_FRAMEBUFFER, m.mTarget);
+        gl.realDisable(GL_SCISSOR_TEST);
+        // GL rows run bottom up, in the layer and in the frame.
+        const int h = WindowHeight();
+        gl.glBlitFramebuffer(x0 - lx, lh - (y1 - ly), x1 - lx, lh - (y0 - ly), x0, h - y1, x1, h - y0, GL_COLOR_BUFFER_BIT,
+                             GL_NEAREST);
+        gl.glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, 0, 0);
+        gl.glBindFramebuffer(GL_FRAMEBUFFER, m.mTarget);
+        SetFrameScissor();
+        return;
+    }
     nvgBeginPath(mVG);
     nvgRect(mVG, b.L, b.T, b.W(), b.H());
     nvgFillPaint(mVG, nvgImagePattern(mVG, b.L, b.T, b.W(), b.H(), 0.f, slot.mImage, 1.f));
