@@ -1,17 +1,22 @@
-// One full editor frame drawn offscreen by Mesa's software renderer, at scales 1 and 2: what an
-// open editor pays at every display tick when something is live. The scene stands in for the
-// layout: background, panel, a 660-unit response curve with its fill, six knobs with captions,
-// two meters, the pills, about thirty texts and the logo.
-#include "IControls.h"
-#include "IEditorDelegate.h"
+// The whole editor drawn offscreen by Mesa's software renderer at scales 1 and 2: the real
+// plug-in as the module makes it, its real layout, after coloured noise has run through it so
+// the display shows a published analysis. Two figures: a full frame (every control drawn), and
+// a display tick of the open editor while audio runs (what the always-live controls cost).
+// CPU time is the process's, so llvmpipe's rasteriser threads count.
+#include "AudioBuffers.h"
+#include "BenchSignals.h"
+#include "EditorLink.h"
 #include "IGraphics.h"
+#include "IPlugVST3.h"
 #include "OffscreenPlatform.h"
 #include "Parameters.h"
+#include "PlugEntry.h"
 
 #include <benchmark/benchmark.h>
 
-#include <cmath>
-#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 
@@ -19,134 +24,141 @@ namespace {
 
 using namespace iplug::igraphics;
 namespace ap = alvemorne::plugin;
+namespace fs = std::filesystem;
 
-class BenchDelegate : public iplug::IEditorDelegate {
+constexpr int kBlockFrames = 512;        // about one display tick of audio at 44.1 kHz
+constexpr double kWarmUpSeconds = 4.0;   // long enough for the levels and gains to settle
+
+// The user's data folder for the run: a fresh one, with the update check off, so the bench
+// neither reads the user's presets nor goes to the network.
+class BenchDataHome {
 public:
-    BenchDelegate() : iplug::IEditorDelegate(ap::kNumParams) {
-        for (int i = 0; i < ap::kNumParams; ++i) ap::InitParam(*GetParam(i), ap::ParamTable()[size_t(i)]);
+    BenchDataHome() {
+        std::string tmpl = (fs::temp_directory_path() / "alvemorne-bench-XXXXXX").string();
+        if (mkdtemp(tmpl.data())) mPath = tmpl;
+        if (mPath.empty()) return;
+        fs::create_directories(mPath / "Ostravelle" / "Shared");
+        std::ofstream(mPath / "Ostravelle" / "Shared" / "updates-off");
+        setenv("XDG_DATA_HOME", mPath.c_str(), 1);
     }
+    ~BenchDataHome() {
+        std::error_code ec;
+        if (!mPath.empty()) fs::remove_all(mPath, ec);
+    }
+
+private:
+    fs::path mPath;
 };
 
-const IColor kFg{255, 250, 250, 250};
-const IColor kAccent{255, 255, 140, 60};
-
-// A stand-in for the tone display as it draws: background and frame, the grid, the measured
-// spectrum, boost and cut areas, two curves, twelve nodes and their labels.
-class CurveScene : public IControl {
+// The plug-in fed through the framework's audio path, as a host's stereo blocks reach it.
+class Feeder {
 public:
-    explicit CurveScene(const IRECT& r) : IControl(r) {}
-    bool IsDirty() override { return true; }
-    void Draw(IGraphics& g) override {
-        const IRECT r = mRECT;
-        g.FillRect({255, 14, 14, 14}, r);
-        g.DrawRect({26, 250, 250, 250}, r);
-        for (int i = 1; i < 10; ++i) g.DrawDottedLine({20, 250, 250, 250}, r.L + r.W() * i / 10, r.T, r.L + r.W() * i / 10, r.B, 1, 3);
-        for (int i = 1; i < 6; ++i) g.DrawLine({18, 250, 250, 250}, r.L, r.T + r.H() * i / 6, r.R, r.T + r.H() * i / 6);
-        auto area = [&](float amp, float phase, float base, const IColor& c) {
-            g.PathClear();
-            g.PathMoveTo(r.L, base);
-            for (int i = 0; i <= 120; ++i) {
-                const float x = r.L + r.W() * float(i) / 120.f;
-                g.PathLineTo(x, base + amp * std::sin(float(i) * 0.09f + phase));
-            }
-            g.PathLineTo(r.R, base);
-            g.PathClose();
-            g.PathFill(c);
-        };
-        area(-60.f, 0.f, r.B, IColor{9, 250, 250, 250});     // spectrum
-        area(-25.f, 1.f, r.MH(), IColor{71, 255, 140, 60});  // boost
-        area(20.f, 2.f, r.MH(), IColor{41, 250, 250, 250});  // cut
-        for (int curve = 0; curve < 2; ++curve) {
-            g.PathClear();
-            for (int i = 0; i <= 330; ++i) {
-                const float x = r.L + r.W() * float(i) / 330.f;
-                const float y = r.MH() + 30.f * std::sin(float(i) * 0.03f + float(curve)) + 10.f * std::sin(float(i) * 0.11f);
-                if (i == 0) g.PathMoveTo(x, y);
-                else g.PathLineTo(x, y);
-            }
-            g.PathStroke(curve ? IColor{255, 250, 250, 250} : kAccent, 1.5f);
-        }
-        const IText label(11.5f, {107, 250, 250, 250}, "Roboto-Regular", EAlign::Near);
-        for (int b = 0; b < 12; ++b) {
-            const float x = r.L + 30 + b * 52.f;
-            char text[16];
-            std::snprintf(text, sizeof text, "+%d.0", b);
-            g.FillEllipse(kAccent, IRECT::MakeMidXYWH(x, r.MH() + 20.f * std::sin(float(b)), 14, 14));
-            g.DrawEllipse({255, 250, 250, 250}, IRECT::MakeMidXYWH(x, r.MH() + 20.f * std::sin(float(b)), 14, 14), 2);
-            g.DrawText(label, text, IRECT(x - 14, r.B - 18, x + 20, r.B - 4));
-        }
+    explicit Feeder(iplug::IPlugVST3& plug) : mPlug(plug), mFeed(alvemorne::bench::Signal::kPink, 7, 44100, kBlockFrames) {
+        mBuffers.Prepare(2, 2, kBlockFrames);
     }
+    void Block() {
+        if (mFeed.BatchDone()) mFeed.Refill();
+        double** in = mFeed.Next();
+        // A bass-heavy mix: the low band runs hot, so the display has boosts and cuts to draw.
+        for (int i = 0; i < kBlockFrames; ++i) {
+            mLow[0] += 0.02 * (in[0][i] - mLow[0]);
+            mLow[1] += 0.02 * (in[1][i] - mLow[1]);
+            mIn[0][i] = in[0][i] + 3.0 * mLow[0];
+            mIn[1][i] = in[1][i] + 3.0 * mLow[1];
+        }
+        Steinberg::Vst::AudioBusBuffers inBus{}, outBus{};
+        inBus.numChannels = outBus.numChannels = 2;
+        inBus.channelBuffers64 = mInPtr;
+        outBus.channelBuffers64 = mOutPtr;
+        Steinberg::Vst::ProcessData data{};
+        data.symbolicSampleSize = Steinberg::Vst::kSample64;
+        data.numSamples = kBlockFrames;
+        data.numInputs = data.numOutputs = 1;
+        data.inputs = &inBus;
+        data.outputs = &outBus;
+        mBuffers.Process<double>(mPlug, data);
+    }
+
+private:
+    iplug::IPlugVST3& mPlug;
+    alvemorne::bench::BlockFeed mFeed;
+    iplug::vst3::AudioBuffers mBuffers;
+    double mLow[2] = {};
+    double mIn[2][kBlockFrames] = {}, mOut[2][kBlockFrames] = {};
+    double* mInPtr[2] = {mIn[0], mIn[1]};
+    double* mOutPtr[2] = {mOut[0], mOut[1]};
 };
 
-struct Scene {
-    BenchDelegate delegate;
+struct Editor {
+    BenchDataHome home;
+    std::unique_ptr<iplug::IPlugVST3> plug{iplug::MakePlug(iplug::InstanceInfo{})};
+    Feeder feeder{*plug};
     std::unique_ptr<IGraphics> ui;
 
-    explicit Scene(float scale) {
-        ui = std::make_unique<IGraphics>(delegate, 720, 532, 60, scale);
+    explicit Editor(float scale) {
+        // A working session: adapting at full amount, targets, tilt, a range window, pre-EQ and
+        // both filters in use, so every layer of the display has something to draw.
+        const struct {
+            int p;
+            double v;
+        } set[] = {{ap::kParamAmount, 100},         {ap::kParamSpeed, 100},         {ap::kParamAnalysisThreshold, -70},
+                   {ap::kParamLowTarget, 3},        {ap::kParamPresenceTarget, -2}, {ap::kParamTilt, 0.5},
+                   {ap::kParamRangeLow, 40},        {ap::kParamRangeHigh, 14000},   {ap::kParamPreEQ2Gain, 2},
+                   {ap::kParamPreEQ4Gain, -1.5},    {ap::kParamHPOn, 1},            {ap::kParamLPOn, 1}};
+        for (const auto& s : set) plug->GetParam(s.p)->Set(s.v);
+        plug->OnReset();
+        for (int n = 0; n < int(kWarmUpSeconds * 44100 / kBlockFrames); ++n) feeder.Block();
+
+        // Opened as the view opens it, on the offscreen surface instead of a window.
+        ui = std::make_unique<IGraphics>(*plug, 720, 532, 60, scale);
         ui->SetPlatform(std::make_unique<OffscreenPlatform>(ui->WindowWidth(), ui->WindowHeight()));
-        IGraphics& g = *ui;
-        g.LoadFont("Roboto-Regular", "Roboto-Regular.ttf");
-        g.LoadFont("RobotoCondensed-Bold", "RobotoCondensed-Bold.ttf");
-        g.AttachPanelBackground(IColor(255, 10, 10, 10));
-        g.AttachControl(new IPanelControl(IRECT(14, 96, 706, 456), IColor(255, 20, 20, 20)));
-        g.AttachControl(new ITextControl(IRECT(28, 48, 428, 82), "ALVEMORNE", IText(25, kFg, "RobotoCondensed-Bold", EAlign::Near)));
-        g.AttachControl(new CurveScene(IRECT(30, 112, 690, 308)));
-        const IVStyle knob = DEFAULT_STYLE.WithColor(kBG, COLOR_TRANSPARENT).WithDrawFrame(false).WithDrawShadows(false)
-                                 .WithShowLabel(false).WithShowValue(false).WithColor(kX1, kAccent).WithColor(kFR, kFg);
-        const struct { int p; float x, d; } knobs[] = {{ap::kParamAmount, 172, 76}, {ap::kParamTilt, 272, 56}, {ap::kParamSpeed, 360, 56},
-                                                       {ap::kParamMaxBoost, 448, 56}, {ap::kParamMaxCut, 536, 56}, {ap::kParamOutput, 618, 56}};
-        for (const auto& k : knobs) {
-            g.AttachControl(new IVKnobControl(IRECT::MakeMidXYWH(k.x, 374, k.d, k.d), k.p, "", knob));
-            g.AttachControl(new ITextControl(IRECT(k.x - 55, 406, k.x + 55, 421), "LABEL", IText(13.5f, kFg)));
-            g.AttachControl(new ICaptionControl(IRECT(k.x - 55, 423, k.x + 55, 437), k.p, IText(12.5f, {107, 250, 250, 250})));
-        }
-        const IVStyle meter = DEFAULT_STYLE.WithColor(kBG, COLOR_TRANSPARENT).WithDrawFrame(false).WithShowLabel(false)
-                                  .WithShowValue(false).WithColor(kFG, kAccent);
-        g.AttachControl(new IVPeakAvgMeterControl<1>(IRECT(58, 344, 72, 436), "", meter, EDirection::Vertical, {""}));
-        g.AttachControl(new IVPeakAvgMeterControl<1>(IRECT(655, 344, 669, 436), "", meter, EDirection::Vertical, {""}));
-        for (float x : {28.f, 592.f, 630.f}) {
-            struct Pill : IControl {
-                using IControl::IControl;
-                void Draw(IGraphics& g) override {
-                    g.FillRoundRect({255, 20, 20, 20}, mRECT, mRECT.H() / 2);
-                    g.DrawRoundRect({56, 250, 250, 250}, mRECT, mRECT.H() / 2);
-                    g.FillEllipse(kAccent, IRECT::MakeMidXYWH(mRECT.L + 10, mRECT.MH(), 5, 5));
-                    g.DrawText(IText(11.5f, kFg), "ACTIVE", mRECT);
-                }
-            };
-            g.AttachControl(new Pill(IRECT(x, 468, x + 62, 494)));
-        }
-        for (int i = 0; i < 12; ++i)
-            g.AttachControl(new ITextControl(IRECT(112 + i * 41.f, 447, 153 + i * 41.f, 471), "1.2k", IText(11.5f, kFg)));
-        const ISVG logo = g.LoadSVG("alvemorne-lockup.svg");
-        if (logo.IsValid()) {
-            const float w = logo.W() * 18 / logo.H();
-            g.AttachControl(new ISVGControl(IRECT(360 - w / 2, 496, 360 + w / 2, 514), logo));
-        }
-        g.AttachControl(new ITextControl(IRECT(14, 516, 706, 530), "Target: balanced · adapting", IText(12, {77, 250, 250, 250})));
+        plug->AttachEditor(iplug::vst3::MakeEditorLink(*ui));
+        plug->mLayoutFunc(ui.get());
+        plug->SendCurrentParamValuesFromDelegate();
         // Glyphs, the logo raster and the renderer's compiled shaders are made once, not per frame.
-        for (int i = 0; i < 5; ++i) g.DrawFrame();
+        for (int i = 0; i < 5; ++i) Tick();
+    }
+    ~Editor() {
+        ui->CloseWindow();
+        plug->DetachEditor();
+        ui.reset();
+    }
+    // What happens between two display ticks: a block of audio and the idle timer's work
+    // (meters, status line).
+    void Between() {
+        feeder.Block();
+        plug->OnIdle();
+    }
+    void Tick() {
+        Between();
+        ui->OnDisplayTick();
     }
 };
 
-void BM_EditorFrame(benchmark::State& state) {
-    Scene scene(float(state.range(0)) / 100.f);
-    for (auto _ : state) {
-        scene.ui->SetAllControlsDirty();
-        scene.ui->DrawFrame();
-    }
-    state.SetLabel(state.range(0) == 100 ? "scale 1" : "scale 2");
-}
-BENCHMARK(BM_EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+const char* ScaleLabel(const benchmark::State& state) { return state.range(0) == 100 ? "scale 1" : "scale 2"; }
 
-// A display tick of the open editor at rest: only the live display is dirty, and the surface
-// keeps its pixels, so only its area is drawn again.
-void BM_EditorLiveTick(benchmark::State& state) {
-    Scene scene(float(state.range(0)) / 100.f);
-    for (auto _ : state) scene.ui->OnDisplayTick();
-    state.SetLabel(state.range(0) == 100 ? "scale 1" : "scale 2");
+void BM_EditorFrame(benchmark::State& state) {
+    Editor e(float(state.range(0)) / 100.f);
+    for (auto _ : state) {
+        e.ui->SetAllControlsDirty();
+        e.ui->DrawFrame();
+    }
+    state.SetLabel(ScaleLabel(state));
 }
-BENCHMARK(BM_EditorLiveTick)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_EditorFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+
+// A display tick of the open editor while audio runs and nobody touches it: the tone display,
+// the learn pill and the two meters are dirty. Only the tick is timed.
+void BM_EditorTick(benchmark::State& state) {
+    Editor e(float(state.range(0)) / 100.f);
+    for (auto _ : state) {
+        state.PauseTiming();
+        e.Between();
+        state.ResumeTiming();
+        e.ui->OnDisplayTick();
+    }
+    state.SetLabel(ScaleLabel(state));
+}
+BENCHMARK(BM_EditorTick)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

@@ -1,7 +1,8 @@
 // One frame of the tone display alone, drawn offscreen by Mesa's software renderer at scales 1
 // and 2: the display redraws at every tick, so this is what it costs an open editor. Beside it
 // an empty frame (what the graphics context costs without the display) and a frame whose
-// response must be recomputed (the band gains moved since the last frame).
+// response must be recomputed (the band gains moved since the last frame). CPU time is the
+// process's, so llvmpipe's rasteriser threads count.
 #include "IEditorDelegate.h"
 #include "IGraphics.h"
 #include "OffscreenPlatform.h"
@@ -104,9 +105,9 @@ void BM_ToneDisplayFramePreEqView(benchmark::State& state) { Run(state, true, fa
 void BM_ToneDisplayFrameNewResponse(benchmark::State& state) { Run(state, true, true, false); }
 void BM_EmptyFrame(benchmark::State& state) { Run(state, false, false, false); }
 
-BENCHMARK(BM_ToneDisplayFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToneDisplayFramePreEqView)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ToneDisplayFrameNewResponse)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_EmptyFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ToneDisplayFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ToneDisplayFramePreEqView)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ToneDisplayFrameNewResponse)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_EmptyFrame)->Arg(100)->Arg(200)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 } // namespace

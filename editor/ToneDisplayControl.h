@@ -165,7 +165,9 @@ private:
         float x = 0, y = 0;
     };
 
-    // Layers of Draw, in drawing order.
+    // Layers of Draw, in drawing order. The plot's ground (fill, frame, grid) changes only with
+    // the view, the scale and the rectangle: drawn once into a layer, then shown from it.
+    void DrawGround(IGraphics& g);
     void DrawGrid(IGraphics& g);
     void DrawSpectrum(IGraphics& g, const Reading& r);
     void DrawResponse(IGraphics& g, const Reading& r);
@@ -225,6 +227,10 @@ private:
     Point mPreEqDownPoint;
     Point mGrabOffset;
     alvemorne::editor::ResponseCache mResponse; // the key and the 120 values it was computed from
+
+    iplug::igraphics::ILayerPtr mGround; // the ground's pixels
+    bool mGroundPreEqView = false;        // the view they show
+    IRECT mGroundRect;                    // the rectangle they were drawn for
 
     Reading mReading; // this frame's snapshot, kept so its strings keep their room
     IText mStyled;    // scratch style of Styled

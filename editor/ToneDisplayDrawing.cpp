@@ -38,10 +38,7 @@ void ToneDisplayControl::Draw(IGraphics& g) {
     const Reading& r = mReading;
     const IRECT& b = GetRECT();
 
-    g.FillRect(kPalette.background, b);
-    g.DrawRect(kPalette.frame, b, 1.f);
-
-    DrawGrid(g);
+    DrawGround(g);
     DrawSpectrum(g, r);
     DrawResponse(g, r);
     DrawTargetCurve(g);
@@ -65,6 +62,21 @@ void ToneDisplayControl::Draw(IGraphics& g) {
         mCardLingering = false;
     }
     if (mSelectedNode >= 0) DrawCard(g);
+}
+
+void ToneDisplayControl::DrawGround(IGraphics& g) {
+    const IRECT& b = GetRECT();
+    if (!g.CheckLayer(mGround) || mGroundPreEqView != mPreEqView || !(mGroundRect == b)) {
+        // Without layers the ground goes straight into the frame and the layer stays empty.
+        g.StartLayer(this, b);
+        g.FillRect(kPalette.background, b);
+        g.DrawRect(kPalette.frame, b, 1.f);
+        DrawGrid(g);
+        mGround = g.EndLayer();
+        mGroundPreEqView = mPreEqView;
+        mGroundRect = b;
+    }
+    g.DrawLayer(mGround, true); // the fill covers the rectangle
 }
 
 void ToneDisplayControl::DrawGrid(IGraphics& g) {

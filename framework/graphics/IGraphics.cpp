@@ -7,6 +7,7 @@
 #include "IEditorDelegate.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
+#include "NanoVgStrokes.h"
 #include "nanovg.h"
 #define NANOVG_GL2 1
 #include "nanovg_gl.h"
@@ -62,6 +63,9 @@ void IGraphics::SetPlatform(std::unique_ptr<IGraphicsPlatform> platform) {
     // Stencil strokes: a translucent curve that crosses itself is still drawn once.
     mVG = nvgCreateGL2(NVG_ANTIALIAS | NVG_STENCIL_STROKES);
     if (!mVG) return;
+    InstallStrokeChoice(mVG);
+    mImpl->mFramebuffers = FramebuffersUsable(mImpl->mGl);
+    ++mImpl->mContextId;
     for (auto& f : mImpl->mFonts) RegisterFont(f.mId.c_str());
     SetAllControlsDirty();
 }
@@ -479,17 +483,41 @@ bool IGraphics::OnKeyDown(const IKeyPress& key) {
     return false;
 }
 
+namespace {
+
+// More separate areas than this are drawn as the one rectangle around them: each area costs a
+// pass over the controls and a batch of its own.
+constexpr size_t kMaxDirtyRegions = 8;
+
+// Adds r to the list, merged with every area it meets, so the areas stay apart and each pixel
+// is drawn once.
+void AddDirtyRegion(std::vector<IRECT>& regions, IRECT r) {
+    for (size_t i = 0; i < regions.size();) {
+        if (regions[i].Intersects(r)) {
+            r = r.Union(regions[i]);
+            regions[i] = regions.back();
+            regions.pop_back();
+            i = 0; // the grown area may meet one already passed
+        } else {
+            ++i;
+        }
+    }
+    regions.push_back(r);
+}
+
+} // namespace
+
 bool IGraphics::OnDisplayTick() {
     auto& m = *mImpl;
     bool dirty = m.mOverlayDirty;
-    IRECT region;
+    m.mDirtyRegions.clear();
     // Every control is asked, even after one said yes: some poll their sources here. A hidden
     // one that is dirty has just been hidden: its area is drawn again without it.
     for (size_t i = 0; i < m.mControls.size(); ++i) {
         IControl* c = m.mControls[i].get();
         if (!c->IsDirty()) continue;
         dirty = true;
-        region = region.Union(c->GetRECT());
+        if (!c->GetRECT().Empty()) AddDirtyRegion(m.mDirtyRegions, c->GetRECT());
     }
     if (!dirty) return false;
     const bool overlays = m.mMenu || m.mEntry || !m.mBoxes.empty();
@@ -497,12 +525,17 @@ bool IGraphics::OnDisplayTick() {
         DrawFrame();
         return true;
     }
-    if (region.Empty() && !m.mFullFrame) {
+    if (m.mDirtyRegions.empty() && !m.mFullFrame) {
         // Only controls without an area changed: nothing to draw.
         for (const auto& c : m.mControls) c->SetClean();
         return false;
     }
-    DrawFrameRegion(region);
+    if (m.mDirtyRegions.size() > kMaxDirtyRegions) {
+        IRECT all;
+        for (const IRECT& r : m.mDirtyRegions) all = all.Union(r);
+        m.mDirtyRegions.assign(1, all);
+    }
+    DrawRegions(m.mDirtyRegions);
     return true;
 }
 

@@ -169,6 +169,22 @@ public:
     void PushClip(const IRECT& r);
     void PopClip();
 
+    // --- Layers, during Draw only ---
+    //   if (!g.CheckLayer(mLayer)) { g.StartLayer(this, r); ...draw...; mLayer = g.EndLayer(); }
+    //   g.DrawLayer(mLayer);
+    // What is drawn from StartLayer to EndLayer goes into a new layer over r (base units, whole
+    // pixels around it), clipped as the control's drawing is. Without framebuffer objects it is
+    // drawn into the frame as usual and EndLayer returns null. Layers do not nest.
+    void StartLayer(IControl* control, const IRECT& r);
+    ILayerPtr EndLayer();
+    // The layer holds pixels that DrawLayer can show now: made in this GL context at the current
+    // scale, and not invalidated.
+    bool CheckLayer(const ILayerPtr& layer) const;
+    // Draws the layer's pixels where they were drawn (nothing when CheckLayer fails). opaque: every
+    // pixel of the layer inside the clip is opaque, so they are copied instead of blended (far
+    // cheaper on a software renderer; the frame's drawing so far is sent first).
+    void DrawLayer(const ILayerPtr& layer, bool opaque = false);
+
     // --- From the plug-in (UI thread) ---
 
     // Every control bound to the parameter shows the normalised value (except the one given).
@@ -213,8 +229,9 @@ public:
     // True when the key was used (by a text entry, menu or message box).
     bool OnKeyDown(const IKeyPress& key);
     // Asks IsDirty of every control (hidden ones too) once and redraws when any answered true or
-    // an overlay changed: only the dirty controls' area when the surface keeps its pixels
-    // (IGraphicsPlatform::KeepsFrame), else the whole frame. Returns whether it drew.
+    // an overlay changed: only the dirty controls' areas (those that meet merged into one) when
+    // the surface keeps its pixels (IGraphicsPlatform::KeepsFrame), else the whole frame. Returns
+    // whether it drew.
     bool OnDisplayTick();
     // Draws the whole frame now (the platform presents it).
     void DrawFrame();
@@ -233,12 +250,19 @@ public:
     NVGcontext* GetNVGContext() const { return mVG; }
 
 private:
+    friend class ILayer;
     struct Impl;
 
     bool MakeCurrent() const;
     void RegisterFont(const char* fontID);
     int FontFor(const IText& text) const; // NanoVG font id, -1 without fonts
-    void ReleaseImages();
+    void ReleaseImages(); // with the layers and framebuffers
+    void ReleaseLayer(int slot, uint64_t context);
+    void ReleaseFramebuffers();
+    // The frame's framebuffer: a surface that drops its pixels at a swap is drawn through an
+    // object of the context's own, which keeps them. False when there is none to draw into.
+    bool BindFrameTarget();
+    void PresentFrameTarget();
     void ReleaseSvgHandles();
     IControl* HitTest(float x, float y) const;
     void ReleaseCapture();
@@ -251,6 +275,9 @@ private:
     void ScrollTextEntryToCaret();
     std::vector<std::string> WrapText(const std::string& s, float width) const;
     void DrawOverlays();
+    // Draws the controls that meet each region again inside it (all of them when the list is
+    // empty or the frame must be whole), then presents once.
+    void DrawRegions(const std::vector<IRECT>& regions);
     // Opaque rectangles set by GL directly, outside NanoVG (its batch sent first).
     bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
     void ClearRect(const IColor& c, const IRECT& r);

@@ -6,6 +6,7 @@
 #include "IControls.h"
 #include "IGraphicsImpl.h"
 #include "IGraphicsPlatform.h"
+#include "NanoVgStrokes.h"
 #include "nanovg.h"
 
 #include <algorithm>
@@ -51,62 +52,79 @@ float StrokePx(float thickness, float s) { return std::max(1.f, std::round(thick
 
 // --- The frame ---
 
-void IGraphics::DrawFrame() { DrawFrameRegion(IRECT()); }
+void IGraphics::DrawFrame() {
+    mImpl->mDirtyRegions.clear();
+    DrawRegions(mImpl->mDirtyRegions);
+}
 
 void IGraphics::DrawFrameRegion(const IRECT& region) {
+    auto& regions = mImpl->mDirtyRegions;
+    regions.clear();
+    if (!region.Empty()) regions.push_back(region);
+    DrawRegions(regions);
+}
+
+void IGraphics::DrawRegions(const std::vector<IRECT>& regions) {
     if (!MakeCurrent()) return;
     auto& m = *mImpl;
     const int w = WindowWidth(), h = WindowHeight();
     const float s = GetTotalScale();
-    const bool full = region.Empty() || m.mFullFrame || !mPlatform->KeepsFrame();
-    m.mFrameRegion = IRECT();
-    if (!full) {
-        // Out to whole pixels: every control meeting the region is drawn again inside it.
-        m.mFrameRegion = IRECT(std::floor(region.L * s) / s, std::floor(region.T * s) / s, std::ceil(region.R * s) / s,
-                               std::ceil(region.B * s) / s)
-                             .Intersect(IRECT(0, 0, float(mWidth), float(mHeight)));
-        if (m.mFrameRegion.Empty()) return;
-    }
+    // A surface that drops its pixels at a swap is drawn through the context's own framebuffer.
+    const bool ownTarget = BindFrameTarget();
+    const bool keeps = ownTarget ? m.mFrameKept : mPlatform->KeepsFrame();
+    const bool full = regions.empty() || m.mFullFrame || !keeps;
     m.mGl.glViewport(0, 0, w, h);
-    SetFrameScissor();
-    m.mGl.keepScissor = !full;
-    m.mGl.glClearColor(0.f, 0.f, 0.f, 1.f);
-    m.mGl.glClearStencil(0);
-    m.mGl.glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
-    nvgBeginFrame(mVG, float(w), float(h), 1.f);
     m.mInFrame = true;
-    nvgScale(mVG, s, s);
-    for (size_t i = 0; i < m.mControls.size(); ++i) {
-        IControl* c = m.mControls[i].get();
-        c->SetClean();
-        if (c->IsHidden() || c->GetRECT().Empty()) continue;
-        if (!full && !c->GetRECT().Intersects(m.mFrameRegion)) continue;
-        // Opaque panels (the background, the main panel) are cleared in place: the software
-        // renderer shades NanoVG's fills several times slower than it clears, and they are the
-        // largest areas of the frame. NanoVG's batch is sent first so the order stays; this
-        // happens between controls, never inside a control's Draw.
-        if (auto* panel = dynamic_cast<IPanelControl*>(c); panel && panel->IsOpaqueFill()) {
-            nvgEndFrame(mVG);
-            m.mClips.clear();
-            ClearRect(panel->GetPattern().mColor, c->GetRECT());
-            continue;
+    for (size_t k = 0; k < (full ? 1 : regions.size()); ++k) {
+        m.mFrameRegion = IRECT();
+        if (!full) {
+            // Out to whole pixels: every control meeting the region is drawn again inside it.
+            const IRECT& region = regions[k];
+            m.mFrameRegion = IRECT(std::floor(region.L * s) / s, std::floor(region.T * s) / s,
+                                   std::ceil(region.R * s) / s, std::ceil(region.B * s) / s)
+                                 .Intersect(IRECT(0, 0, float(mWidth), float(mHeight)));
+            if (m.mFrameRegion.Empty()) continue;
         }
-        nvgSave(mVG);
-        m.mClips.clear();
-        PushClip(c->GetRECT());
-        c->Draw(*this);
-        m.mClips.clear();
-        nvgRestore(mVG);
+        SetFrameScissor();
+        m.mGl.keepScissor = !full;
+        m.mGl.glClearColor(0.f, 0.f, 0.f, 1.f);
+        m.mGl.glClearStencil(0);
+        m.mGl.glClear(GL_COLOR_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        nvgBeginFrame(mVG, float(w), float(h), 1.f);
+        nvgScale(mVG, s, s);
+        for (size_t i = 0; i < m.mControls.size(); ++i) {
+            IControl* c = m.mControls[i].get();
+            c->SetClean();
+            if (c->IsHidden() || c->GetRECT().Empty()) continue;
+            if (!full && !c->GetRECT().Intersects(m.mFrameRegion)) continue;
+            // Opaque panels (the background, the main panel) are cleared in place: the software
+            // renderer shades NanoVG's fills several times slower than it clears, and they are the
+            // largest areas of the frame. NanoVG's batch is sent first so the order stays; this
+            // happens between controls, never inside a control's Draw.
+            if (auto* panel = dynamic_cast<IPanelControl*>(c); panel && panel->IsOpaqueFill()) {
+                nvgEndFrame(mVG);
+                m.mClips.clear();
+                ClearRect(panel->GetPattern().mColor, c->GetRECT());
+                continue;
+            }
+            nvgSave(mVG);
+            m.mClips.clear();
+            PushClip(c->GetRECT());
+            c->Draw(*this);
+            m.mClips.clear();
+            nvgRestore(mVG);
+        }
+        nvgResetScissor(mVG);
+        if (full) DrawOverlays();
+        nvgEndFrame(mVG);
     }
-    nvgResetScissor(mVG);
-    if (full) DrawOverlays();
-    nvgEndFrame(mVG);
     m.mGl.keepScissor = false;
     m.mGl.glDisable(GL_SCISSOR_TEST);
     m.mInFrame = false;
     m.mOverlayDirty = false;
     m.mFullFrame = false;
     m.mFrameRegion = IRECT();
+    PresentFrameTarget();
     if (mPlatform) mPlatform->Present();
 }
 
@@ -314,6 +332,7 @@ void IGraphics::DrawLine(const IColor& c, float x1, float y1, float x2, float y2
     nvgStrokeColor(mVG, ToNvg(c));
     nvgStrokeWidth(mVG, tPx / s);
     nvgLineCap(mVG, NVG_BUTT);
+    const OneCoatStrokes oneCoat; // straight pieces that never meet
     nvgStroke(mVG);
 }
 
@@ -335,6 +354,7 @@ void IGraphics::DrawDottedLine(const IColor& c, float x1, float y1, float x2, fl
     nvgStrokeColor(mVG, ToNvg(c));
     nvgStrokeWidth(mVG, tPx / s);
     nvgLineCap(mVG, NVG_BUTT);
+    const OneCoatStrokes oneCoat; // straight pieces that never meet
     nvgStroke(mVG);
 }
 

@@ -56,10 +56,36 @@ struct IGraphics::Impl {
     float mEntryScroll = 0.f; // how far a text longer than its entry is moved left
     bool mMenuPressPending = false;
 
+    // Layers: one texture each; slots are reused. mContextId grows with every GL context.
+    struct LayerSlot {
+        unsigned mTexture = 0;
+        int mImage = 0; // NanoVG's handle of the texture
+        bool mUsed = false;
+    };
+    std::vector<LayerSlot> mLayers;
+    uint64_t mContextId = 0;
+    bool mFramebuffers = false; // the context can draw into framebuffer objects
+    unsigned mLayerFbo = 0, mLayerStencil = 0;
+    int mLayerFboW = 0, mLayerFboH = 0;
+    struct OpenLayer {
+        int slot = -1;
+        IRECT bounds;
+        int x = 0, y = 0, w = 0, h = 0; // pixels
+        std::vector<IRECT> clips;       // the control's clips, back after the layer
+    } mOpenLayer;
+    bool mLayerOpen = false;
+    // The frame's own framebuffer, for surfaces that do not keep their pixels.
+    unsigned mFrameFbo = 0, mFrameColour = 0, mFrameStencil = 0;
+    int mFrameW = 0, mFrameH = 0;
+    bool mFrameKept = false; // mFrameFbo holds the last frame
+    bool mFrameFboBroken = false;
+    unsigned mTarget = 0; // the framebuffer the frame draws into
+
     std::vector<IRECT> mClips;
     bool mOverlayDirty = true;
     bool mFullFrame = true;  // the next frame redraws everything
-    IRECT mFrameRegion;      // what the frame being drawn redraws, base units; empty: all
+    IRECT mFrameRegion;      // what the region being drawn covers, base units; empty: all
+    std::vector<IRECT> mDirtyRegions; // the display tick's areas to draw again; kept between ticks
     bool mInFrame = false;
 
     std::unique_ptr<MenuOverlay> mMenu;

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <memory>
 #include <string>
 
 namespace iplug::igraphics {
@@ -53,6 +55,34 @@ struct IRECT {
         return {cx - 0.5f * w, cy - 0.5f * h, cx + 0.5f * w, cy + 0.5f * h};
     }
 };
+
+class IGraphics;
+
+// Pixels a control drew once and the graphics context keeps, to be drawn again in one call: the
+// parts of a drawing that change only with the view or the scale (a grid under live curves).
+// Made by IGraphics::StartLayer and EndLayer; it must not outlive its graphics context. UI thread.
+class ILayer {
+public:
+    ~ILayer();
+    ILayer(const ILayer&) = delete;
+    ILayer& operator=(const ILayer&) = delete;
+    // The next CheckLayer fails, so the control draws the layer again.
+    void Invalidate() { mInvalid = true; }
+    const IRECT& Bounds() const { return mBounds; }
+
+private:
+    friend class IGraphics;
+    ILayer(IGraphics& graphics, int slot, const IRECT& bounds, float scale, uint64_t context)
+        : mGraphics(&graphics), mSlot(slot), mBounds(bounds), mScale(scale), mContext(context) {}
+
+    IGraphics* mGraphics;
+    int mSlot;       // the graphics context's record of its texture
+    IRECT mBounds;   // base units
+    float mScale;    // the total scale it was drawn at
+    uint64_t mContext; // the GL context it was drawn in
+    bool mInvalid = false;
+};
+using ILayerPtr = std::unique_ptr<ILayer>;
 
 // IColor itself lives in IColor.h (the plug-in's accent table uses it without the editor).
 inline constexpr IColor COLOR_TRANSPARENT{0, 0, 0, 0};

@@ -115,6 +115,7 @@ void IGraphics::DrawSVG(const ISVG& svg, const IRECT& bounds) {
 }
 
 void IGraphics::ReleaseImages() {
+    ReleaseFramebuffers();
     for (auto& svg : mImpl->mSvgs) {
         for (const auto& r : svg.mRasters)
             if (mVG) nvgDeleteImage(mVG, r.mImage);

@@ -155,3 +155,44 @@ TEST(EditorLayout, TheScreenshotToolMessageWritesTheEditor) {
     std::vector<uint8_t> reply;
     EXPECT_FALSE(f.plugin->OnToolMessage(kToolScreenshot, nullptr, 0, reply));
 }
+
+// A display tick draws only the dirty areas again (on a surface that keeps its pixels, and
+// through the context's own framebuffer on one whose swap drops them, as a window's does); what
+// it leaves must be what a whole frame draws: the same pixels, at every window scale.
+TEST(EditorLayout, TicksLeaveWhatAWholeFrameDraws) {
+    for (float scale : {0.75f, 1.f, 1.5f, 2.f}) {
+        for (bool drops : {false, true}) {
+            const std::string name = std::to_string(scale) + (drops ? ", swap drops the pixels" : "");
+            LayoutFixture f(scale);
+            f.surface->SetDropsFrame(drops);
+            IGraphics& g = *f.ui;
+            const float s = g.GetTotalScale();
+            ASSERT_TRUE(g.OnDisplayTick()) << name; // the live controls are always dirty
+            // Host changes to a knob and a band of the display, the pointer over a band node
+            // (its card opens), a new status text: each tick draws a few areas.
+            const auto set = [&](int p, double plain) {
+                f.plugin->GetParam(p)->Set(plain);
+                g.SetParameterValueFromDelegate(p, f.plugin->GetParam(p)->GetNormalized());
+            };
+            set(kParamAmount, 80);
+            ASSERT_TRUE(g.OnDisplayTick()) << name;
+            set(kParamLowTarget, 4);
+            g.OnMouseMove(200 * s, 120 * s, IMouseMod());
+            ASSERT_TRUE(g.OnDisplayTick()) << name;
+            EditorBridge* bridge = f.plugin->GetEditorBridge();
+            ASSERT_TRUE(bridge->SetControlText(g, kCtrlTagStatus, "target: balanced"));
+            bridge->MarkControlDirty(g, kCtrlTagStatus);
+            set(kParamOutput, -3);
+            ASSERT_TRUE(g.OnDisplayTick()) << name;
+            int w = 0, h = 0;
+            const std::vector<uint8_t> ticked = f.surface->ReadPixels(w, h);
+            g.SetAllControlsDirty();
+            g.DrawFrame();
+            const std::vector<uint8_t> whole = f.surface->ReadPixels(w, h);
+            ASSERT_EQ(ticked.size(), whole.size()) << name;
+            size_t differ = 0;
+            for (size_t i = 0; i < whole.size(); ++i) differ += ticked[i] != whole[i];
+            EXPECT_EQ(differ, 0u) << name;
+        }
+    }
+}

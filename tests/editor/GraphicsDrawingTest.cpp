@@ -155,6 +155,18 @@ TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
         EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;  // right redrawn
         EXPECT_EQ(h.Probe(380, 100).g, 255) << scale; // the control over it drawn again on top
         EXPECT_EQ(h.Probe(430, 140).g, 0) << scale;  // but only inside the region
+        // Two dirty controls far apart are drawn as two areas: what lies between them stays.
+        auto* between = new Swatch(IRECT(160, 20, 260, 120), {255, 0, 0, 90});
+        h.UI().AttachControl(between);
+        ASSERT_TRUE(h.Tick());
+        between->mColour = {255, 0, 0, 250};
+        left->mColour = {255, 60, 0, 0};
+        left->SetDirty(false);
+        right->SetDirty(false);
+        ASSERT_TRUE(h.Tick());
+        EXPECT_EQ(h.Probe(70, 70).r, 60) << scale;
+        EXPECT_EQ(h.Probe(320, 40).r, 90) << scale;
+        EXPECT_EQ(h.Probe(210, 70).b, 90) << scale; // not inside the rectangle around the two
         // Hiding a control draws its area again without it.
         left->Hide(true);
         ASSERT_TRUE(h.Tick());
@@ -163,6 +175,117 @@ TEST(GraphicsDrawing, ATickRedrawsOnlyWhatIsDirtyAndWhatLiesUnderIt) {
         h.UI().Resize(720, 532, scale);
         ASSERT_TRUE(h.Tick());
         EXPECT_EQ(h.Probe(430, 140).g, 255) << scale;
+    }
+}
+
+TEST(GraphicsDrawing, ASurfaceThatDropsItsPixelsAtASwapStillRedrawsOnlyTheDirtyAreas) {
+    for (float scale : {1.f, 1.5f}) {
+        EditorHarness h(scale);
+        h.Platform().SetDropsFrame(true); // as a window's buffer swap does
+        h.UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+        auto* left = new Swatch(IRECT(20, 20, 120, 120), {255, 200, 0, 0});
+        auto* right = new Swatch(IRECT(300, 20, 400, 120), {255, 0, 200, 0});
+        h.UI().AttachControl(left);
+        h.UI().AttachControl(right);
+        ASSERT_TRUE(h.Tick());
+        for (int tick = 0; tick < 3; ++tick) {
+            left->mColour = {255, 255, 255, 0};
+            right->mColour = {255, uint8_t(90 + tick), 90, 90};
+            right->SetDirty(false);
+            ASSERT_TRUE(h.Tick());
+            // The frame comes from the context's own copy: what was not redrawn is still there.
+            EXPECT_EQ(h.Probe(70, 70).r, 200) << scale << ", tick " << tick;
+            EXPECT_EQ(h.Probe(320, 40).r, 90 + tick) << scale << ", tick " << tick;
+            EXPECT_EQ(h.Probe(600, 400).r, 10) << scale << ", tick " << tick;
+        }
+    }
+}
+
+namespace {
+
+// Shapes drawn once into a layer and shown from it, or drawn straight into the frame: the two
+// must give the same pixels. paints counts how often the shapes were drawn.
+class LayeredShapes : public IControl {
+public:
+    LayeredShapes(const IRECT& r, bool layered, bool opaque) : IControl(r), mLayered(layered), mOpaque(opaque) {}
+    bool IsDirty() override { return true; }
+    void Draw(IGraphics& g) override {
+        if (!mLayered) {
+            Shapes(g);
+            return;
+        }
+        if (!g.CheckLayer(mLayer)) {
+            g.StartLayer(this, mRECT);
+            Shapes(g);
+            mLayer = g.EndLayer();
+        }
+        g.DrawLayer(mLayer, mOpaque);
+    }
+    void Shapes(IGraphics& g) {
+        ++paints;
+        if (mOpaque) g.FillRect(mGround, mRECT);
+        g.FillCircle({120, 250, 180, 40}, mRECT.MW(), mRECT.MH(), mRECT.H() / 3);
+        g.DrawDottedLine({90, 250, 250, 250}, mRECT.L, mRECT.MH() + 7, mRECT.R, mRECT.MH() + 7, 1.f, 3.f);
+        g.PathClear();
+        g.PathMoveTo(mRECT.L + 5, mRECT.B - 5);
+        g.PathLineTo(mRECT.MW(), mRECT.T + 5);
+        g.PathLineTo(mRECT.R - 5, mRECT.B - 10);
+        g.PathStroke(IColor{200, 250, 250, 250}, 1.5f);
+        g.DrawText(IText(12.f, {200, 250, 250, 250}), "LAYER 1.0k", mRECT);
+    }
+    ILayerPtr mLayer;
+    IColor mGround{255, 14, 14, 14};
+    int paints = 0;
+
+private:
+    bool mLayered, mOpaque;
+};
+
+} // namespace
+
+TEST(GraphicsDrawing, ALayerIsDrawnOnceAndShownAsItWasDrawn) {
+    // Odd edges, so the layer's pixels lie around the rectangle, not on it.
+    const IRECT r(33.3f, 41.7f, 250.2f, 190.9f);
+    for (float scale : {0.75f, 1.f, 1.5f, 2.f}) {
+        for (bool opaque : {true, false}) {
+            const std::string name = std::to_string(scale) + (opaque ? " opaque" : " translucent");
+            EditorHarness direct(scale), layered(scale);
+            LayeredShapes* shapes[2] = {};
+            for (EditorHarness* h : {&direct, &layered}) {
+                h->LoadFonts();
+                h->UI().AttachPanelBackground(IColor(255, 10, 10, 10));
+                h->UI().AttachControl(new IPanelControl(IRECT(20, 30, 300, 220), IColor(255, 20, 20, 20)));
+                shapes[h == &layered] = new LayeredShapes(r, h == &layered, opaque);
+                h->UI().AttachControl(shapes[h == &layered]);
+                ASSERT_TRUE(h->Tick());
+                ASSERT_TRUE(h->Tick());
+            }
+            int w = 0, hgt = 0, w2 = 0, h2 = 0;
+            const std::vector<uint8_t> a = direct.Pixels(w, hgt), b = layered.Pixels(w2, h2);
+            ASSERT_EQ(a.size(), b.size()) << name;
+            int worst = 0;
+            for (size_t i = 0; i < a.size(); ++i) worst = std::max(worst, std::abs(int(a[i]) - int(b[i])));
+            // The layer is drawn whole pixels apart from the frame, so an edge's coverage may round
+            // the other way; a blended layer is rounded to 8 bits once more.
+            EXPECT_LE(worst, 2) << name;
+
+            LayeredShapes& s = *shapes[1];
+            EXPECT_EQ(s.paints, 1) << name << ": drawn once, shown twice";
+            const alvemorne::testing::Rgba before = layered.Probe(r.L + 4, r.T + 4);
+            s.mGround = {255, 60, 14, 14};
+            ASSERT_TRUE(layered.Tick());
+            EXPECT_EQ(layered.Probe(r.L + 4, r.T + 4).r, before.r) << name << ": the layer's pixels, not a new drawing";
+            s.mLayer->Invalidate();
+            ASSERT_TRUE(layered.Tick());
+            EXPECT_EQ(s.paints, 2) << name;
+            if (opaque) {
+                EXPECT_EQ(layered.Probe(r.L + 4, r.T + 4).r, 60) << name;
+            }
+            // A new scale makes the layer again.
+            layered.UI().Resize(720, 532, scale == 1.f ? 1.5f : 1.f);
+            ASSERT_TRUE(layered.Tick());
+            EXPECT_EQ(s.paints, 3) << name;
+        }
     }
 }
 

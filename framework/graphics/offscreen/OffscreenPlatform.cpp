@@ -54,6 +54,10 @@ void OffscreenPlatform::Present() {
     if (!mMesa->ctx || !mMesa->finish) return;
     mMesa->finish();
     mPresented = true;
+    if (mDropsFrame) {
+        mShown = mBuffer;
+        std::fill(mBuffer.begin(), mBuffer.end(), uint8_t(0x5a));
+    }
 }
 
 void OffscreenPlatform::ResizeSurface(int widthPx, int heightPx, bool askHost) {
@@ -96,7 +100,8 @@ bool OffscreenPlatform::OpenURL(const std::string& url) {
 const uint8_t* OffscreenPlatform::FramePixels(int& widthPx, int& heightPx) const {
     widthPx = mPresented ? mWidth : 0;
     heightPx = mPresented ? mHeight : 0;
-    return mPresented ? mBuffer.data() : nullptr;
+    if (!mPresented) return nullptr;
+    return mDropsFrame ? mShown.data() : mBuffer.data();
 }
 
 std::vector<uint8_t> OffscreenPlatform::ReadPixels(int& widthPx, int& heightPx) {
@@ -106,7 +111,7 @@ std::vector<uint8_t> OffscreenPlatform::ReadPixels(int& widthPx, int& heightPx) 
     }
     widthPx = mWidth;
     heightPx = mHeight;
-    return mBuffer;
+    return mDropsFrame ? mShown : mBuffer;
 }
 
 } // namespace iplug::igraphics

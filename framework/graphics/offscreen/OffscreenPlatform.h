@@ -25,7 +25,7 @@ public:
     bool MakeCurrent() override;
     void* GetGLProcAddress(const char* name) override;
     void Present() override;
-    bool KeepsFrame() const override { return true; }
+    bool KeepsFrame() const override { return !mDropsFrame; }
     void ResizeSurface(int widthPx, int heightPx, bool askHost) override;
     void SetCursor(ECursor cursor) override { mCursor = cursor; }
     // Runs queued steps until done() holds; false when they run out first (as if the window
@@ -40,6 +40,10 @@ public:
     const uint8_t* FramePixels(int& widthPx, int& heightPx) const;
 
     // --- For scripts and tests ---
+
+    // Acts as a window whose buffer swap drops the pixels: KeepsFrame is false, and after each
+    // present the buffer is scribbled over (the presented frame stays readable).
+    void SetDropsFrame(bool drops) { mDropsFrame = drops; }
 
     void QueueModalStep(std::function<void()> step) { mModalSteps.push_back(std::move(step)); }
     size_t PendingModalSteps() const { return mModalSteps.size(); }
@@ -58,6 +62,8 @@ private:
     int mWidth, mHeight;
     std::vector<uint8_t> mBuffer; // what GL draws into, top row first
     bool mPresented = false;      // mBuffer holds a finished frame
+    bool mDropsFrame = false;
+    std::vector<uint8_t> mShown;  // the presented frame while mDropsFrame
     std::deque<std::function<void()>> mModalSteps;
     uint64_t mNowMs = 1000;
     ECursor mCursor = ECursor::ARROW;
