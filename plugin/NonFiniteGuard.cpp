@@ -19,8 +19,7 @@ bool Overlap(const double* a, const double* b, int n) {
     return x < y + bytes && y < x + bytes;
 }
 
-// 1 for a sample out of range (NaN too), else 0: summed, these counts stay exact in any order,
-// which lets MixAndCheckRange's loops run on vectors.
+// 1 for a sample out of range (NaN too), else 0: summed, these counts stay exact in any order.
 inline double OutOfRange(double v) { return std::abs(v) <= kMaxOutputMagnitude ? 0.0 : 1.0; }
 
 } // namespace
@@ -83,30 +82,39 @@ bool OutputsAreFinite(double** outputs, int count, int nFrames) {
 }
 
 bool MixAndCheckRange(const double* const* channels, int count, int nFrames, double* mix) {
-    double outOfRange = 0;
+    // Four counts side by side, so that the loops run on vectors (summed in one order, the
+    // counts would chain every addition on the one before).
+    double outOfRange[4] = {};
     if (count == 2) { // the usual case in one pass
         const double* a = channels[0];
         const double* b = channels[1];
-        for (int n = 0; n < nFrames; ++n) {
-            outOfRange += OutOfRange(a[n]) + OutOfRange(b[n]);
+        int n = 0;
+        for (; n + 4 <= nFrames; n += 4)
+            for (int j = 0; j < 4; ++j) {
+                outOfRange[j] += OutOfRange(a[n + j]) + OutOfRange(b[n + j]);
+                mix[n + j] = (a[n + j] + b[n + j]) / 2;
+            }
+        for (; n < nFrames; ++n) {
+            outOfRange[0] += OutOfRange(a[n]) + OutOfRange(b[n]);
             mix[n] = (a[n] + b[n]) / 2;
         }
-        return outOfRange == 0;
-    }
-    const double* first = channels[0];
-    for (int n = 0; n < nFrames; ++n) {
-        outOfRange += OutOfRange(first[n]);
-        mix[n] = first[n];
-    }
-    for (int c = 1; c < count; ++c) {
-        const double* in = channels[c];
-        for (int n = 0; n < nFrames; ++n) {
-            outOfRange += OutOfRange(in[n]);
-            mix[n] += in[n];
+    } else {
+        for (int c = 0; c < count; ++c) {
+            const double* in = channels[c];
+            int n = 0;
+            for (; n + 4 <= nFrames; n += 4)
+                for (int j = 0; j < 4; ++j) {
+                    outOfRange[j] += OutOfRange(in[n + j]);
+                    mix[n + j] = c == 0 ? in[n + j] : mix[n + j] + in[n + j]; // in channel order
+                }
+            for (; n < nFrames; ++n) {
+                outOfRange[0] += OutOfRange(in[n]);
+                mix[n] = c == 0 ? in[n] : mix[n] + in[n];
+            }
         }
+        for (int n = 0; n < nFrames; ++n) mix[n] /= count;
     }
-    for (int n = 0; n < nFrames; ++n) mix[n] /= count;
-    return outOfRange == 0;
+    return (outOfRange[0] + outOfRange[1]) + (outOfRange[2] + outOfRange[3]) == 0;
 }
 
 void CopyInputsToOutputs(double** inputs, int inputCount, double** outputs, int outputCount, int nFrames) {

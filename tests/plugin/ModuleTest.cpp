@@ -398,6 +398,7 @@ TEST(ModuleGuards, DenormalsAreFlushedInsideTheBlockAndTheControlWordIsRestored)
 struct GuardCase {
     const char* name;
     double bad;
+    int frames, at; // the block's length and the bad sample's frame
 };
 
 // The host's buffers: 64-bit apart, 64-bit with each output on its input (the dry signal must
@@ -409,10 +410,11 @@ void ExpectDryOnNonFiniteOutput(const GuardCase& gc, bool inPlace) {
     auto p = MakeAlvemorne(), fresh = MakeAlvemorne();
     ASSERT_TRUE(p && fresh);
     for (auto* q : {p.get(), fresh.get()}) SetPlain(*q, kParamAmount, 100);
-    ASSERT_TRUE(p->Prepare(48000, 256, true));
-    ASSERT_TRUE(fresh->Prepare(48000, 256, true));
+    const int frames = gc.frames;
+    ASSERT_TRUE(p->Prepare(48000, frames, true));
+    ASSERT_TRUE(fresh->Prepare(48000, frames, true));
     std::mt19937 rng(1);
-    Blocks<T> b(2, 256);
+    Blocks<T> b(2, frames);
     if (inPlace) b.outPtr = b.inPtr;
     for (int i = 0; i < 50; ++i) {
         b.Noise(rng, 0.1);
@@ -424,31 +426,32 @@ void ExpectDryOnNonFiniteOutput(const GuardCase& gc, bool inPlace) {
     ASSERT_TRUE(ReadAnalysis(*p).learning);
 
     b.Noise(rng, 0.1);
-    b.in[1][100] = static_cast<T>(gc.bad);
+    b.in[1][gc.at] = static_cast<T>(gc.bad);
     const std::vector<std::vector<T>> input = b.in;
     ASSERT_TRUE(b.Run(*p));
     for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 256; ++n) {
+        for (int n = 0; n < frames; ++n) {
             const double x = input[c][n];
-            const double dry = (c == 1 && n == 100 && !(std::abs(x) <= 3.4028234663852886e38)) ? 0.0 : x;
+            const double dry = (c == 1 && n == gc.at && !(std::abs(x) <= 3.4028234663852886e38)) ? 0.0 : x;
             ASSERT_EQ(b.outPtr[c][n], static_cast<T>(dry)) << "channel " << c << " frame " << n;
         }
     EXPECT_FALSE(ReadAnalysis(*p).learning) << "learning ends";
 
     // The next finite block runs from clean state: exactly what a fresh instance gives.
-    Blocks<T> f(2, 256);
+    Blocks<T> f(2, frames);
     b.Noise(rng, 0.1);
     f.in = b.in;
     ASSERT_TRUE(b.Run(*p));
     ASSERT_TRUE(f.Run(*fresh));
     for (int c = 0; c < 2; ++c)
-        for (int n = 0; n < 256; ++n) ASSERT_EQ(b.outPtr[c][n], f.out[c][n]) << "frame " << n;
+        for (int n = 0; n < frames; ++n) ASSERT_EQ(b.outPtr[c][n], f.out[c][n]) << "frame " << n;
 }
 
 TEST(ModuleGuards, ANonFiniteOutputGivesTheDryInputAndResetsTheEngine) {
-    const GuardCase cases[] = {{"NaN", std::numeric_limits<double>::quiet_NaN()},
-                               {"infinity", std::numeric_limits<double>::infinity()},
-                               {"beyond float range", 1e300}};
+    // The last frame of a block whose length is no multiple of four is checked on its own.
+    const GuardCase cases[] = {{"NaN", std::numeric_limits<double>::quiet_NaN(), 256, 100},
+                               {"infinity", std::numeric_limits<double>::infinity(), 255, 254},
+                               {"beyond float range", 1e300, 256, 3}};
     const struct {
         const char* name;
         GuardLayout layout;
