@@ -91,6 +91,24 @@ BENCHMARK(BM_Process)
     ->ArgsProduct({{int(Config::kIdle), int(Config::kDefault), int(Config::kAmount100), int(Config::kWorst)},
                    {int(Signal::kPink), int(Signal::kMusic)}});
 
+// Each block after the caches were filled with other work, as in a host that runs many
+// plug-ins between two blocks of this one: what the code's and the state's size cost there.
+void BM_ProcessColdCaches(benchmark::State& state) {
+    Fixture f(static_cast<Config>(state.range(0)), Signal::kMusic);
+    std::vector<char> other(8 << 20, 1); // larger than this machine's L2 and its share of L3
+    for (auto _ : state) {
+        state.PauseTiming();
+        for (size_t i = 0; i < other.size(); i += 64) other[i] = static_cast<char>(other[i] + 1);
+        benchmark::ClobberMemory();
+        double** block = f.NextBlock();
+        state.ResumeTiming();
+        f.engine->Process(block, f.o, 2, kBlock);
+        benchmark::DoNotOptimize(f.out[0].data());
+    }
+    SetRate(state, kBlock);
+}
+BENCHMARK(BM_ProcessColdCaches)->ArgName("config")->Arg(int(Config::kDefault))->Arg(int(Config::kWorst));
+
 // The plain algorithm on the same input: what the packed path saves.
 void BM_PlainProcess(benchmark::State& state) {
     Fixture f(static_cast<Config>(state.range(0)), Signal::kMusic);

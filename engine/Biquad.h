@@ -36,6 +36,16 @@ struct Biquad {
         z2 = c.b2 * x - c.a2 * y;
         return y;
     }
+    // Process for a band-pass section (b1 = 0 and b2 = -b0, as DesignBandPass makes them) with
+    // two multiplications fewer: b2 x is exactly -(b0 x) and b1 x a zero, so for finite input
+    // every value is Process's, but for the sign of a zero state.
+    double ProcessBandPass(double x) {
+        const double u = c.b0 * x;
+        const double y = u + z1;
+        z1 = z2 - c.a1 * y;
+        z2 = -u - c.a2 * y;
+        return y;
+    }
     void ClearState() { z1 = z2 = 0; }
 };
 

@@ -189,7 +189,7 @@ void Process(MatchEngine& e, T** in, T** out, int nChannels, int nFrames) {
         const double m = sum / nc;
         for (int i = 0; i < kBandCount; ++i) {
             if (!e.mBandEnabled[i]) continue;
-            const double u = e.mAnalysisStage2[i].Process(e.mAnalysisStage1[i].Process(m));
+            const double u = e.mAnalysisStage2[i].ProcessBandPass(e.mAnalysisStage1[i].ProcessBandPass(m));
             e.mBandPower[i] += (u * u - e.mBandPower[i]) * e.mBandPowerCoef;
         }
         // 5. Output gain glide.

@@ -78,6 +78,14 @@ struct Section {
         z2 = b2 * x - a2 * y;
         return y;
     }
+    // As Biquad::ProcessBandPass: b1 and b2 are not read.
+    V RunBandPass(V x) {
+        const V u = b0 * x;
+        const V y = u + z1;
+        z1 = z2 - a1 * y;
+        z2 = -u - a2 * y;
+        return y;
+    }
 };
 
 // One packed section from one Biquad per lane; a null lane runs on zero coefficients and state.
@@ -168,7 +176,7 @@ struct FadingChain {
 };
 
 // The analysis bank for one block, kLanes<B> bands to a register: both band-pass stages of
-// every band and its power follower. Disabled bands run on zero coefficients and are never
+// every band (as band-passes: Biquad::ProcessBandPass) and its power follower. Disabled bands run on zero coefficients and are never
 // written back.
 template <class B>
 struct AnalysisBank {
@@ -216,7 +224,7 @@ struct AnalysisBank {
         for (int t = 0; t < len; ++t) {
             const B m = Broadcast<B>(mono[t]);
             for (int g = 0; g < kGroups; ++g) {
-                const B u = stage2[g].Run(stage1[g].Run(m));
+                const B u = stage2[g].RunBandPass(stage1[g].RunBandPass(m));
                 power[g] += (u * u - power[g]) * coef;
             }
         }

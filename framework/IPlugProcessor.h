@@ -33,6 +33,9 @@ public:
     // Audio thread; must not allocate, lock or block. nFrames never exceeds GetBlockSize().
     // Unconnected inputs read silence; unconnected outputs are discarded.
     virtual void ProcessBlock(double** inputs, double** outputs, int nFrames) = 0;
+    // True for a plug-in whose ProcessBlock writes every connected output in full: the
+    // framework then leaves its scratch outputs as they are instead of clearing them first.
+    virtual bool WritesEveryConnectedOutput() const { return false; }
     // Processing was set up or switched off. The UI thread, or the processing thread when the
     // host switches processing off there; never while ProcessBlock runs.
     virtual void OnReset() {}

@@ -137,7 +137,7 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
     const DenormalGuard denormals;
     const int nIn = NChannelsConnected(iplug::kInput);
     const int nOut = NChannelsConnected(iplug::kOutput);
-    mNonFiniteGuard.CaptureInput(inputs, nIn, nFrames);
+    mNonFiniteGuard.CaptureInput(inputs, nIn, outputs, nOut, nFrames);
 
     CurveSnapshot::Curves c;
     if (TakeBox(mRestoredTargetPending, mRestoredTarget, c)) {
@@ -189,13 +189,21 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
             if (outputs[ch] != outputs[0]) std::memcpy(outputs[ch], outputs[0], sizeof(double) * nFrames);
     }
 
-    if (mNonFiniteGuard.enabled && !OutputsAreFinite(outputs, nOut, nFrames)) {
+    // The guard's range check and the output meter's mix read the output in one pass; a block
+    // out of range gives the dry input, which is then mixed again.
+    double* mix = MeterMixScratch(outputs, nOut, nFrames);
+    const bool inRange = mix ? MixAndCheckRange(outputs, nOut, nFrames, mix)
+                             : !mNonFiniteGuard.enabled || OutputsAreFinite(outputs, nOut, nFrames);
+    if (mNonFiniteGuard.enabled && !inRange) {
         mNonFiniteGuard.RestoreDry(outputs, nOut, nFrames);
         if (mEngine.mLearning) mLearningStopped = true;
         mEngine.Reset();
+        if (mix) MixAndCheckRange(outputs, nOut, nFrames, mix);
     }
-
-    FeedMeter(mOutputMeter, outputs, nOut, nFrames, kCtrlTagOutputMeter);
+    if (mix)
+        mOutputMeter.ProcessBlock(&mix, nFrames, kCtrlTagOutputMeter, 1, 0);
+    else
+        FeedMeter(mOutputMeter, outputs, nOut, nFrames, kCtrlTagOutputMeter);
     PublishAnalysis();
 }
 
@@ -208,21 +216,21 @@ void Alvemorne::ApplyCurrentSettings() {
     }
 }
 
+double* Alvemorne::MeterMixScratch(double** channels, int count, int nFrames) {
+    if (count < 2 || nFrames <= 0 || !channels || static_cast<int>(mMeterScratch.size()) < nFrames) return nullptr;
+    for (int ch = 0; ch < count; ++ch)
+        if (!channels[ch]) return nullptr;
+    return mMeterScratch.data();
+}
+
 void Alvemorne::FeedMeter(MeterSender& sender, double** channels, int count, int nFrames, int ctrlTag) {
     if (count <= 0 || nFrames <= 0 || !channels) return;
     const double* data = channels[0];
-    if (count >= 2 && static_cast<int>(mMeterScratch.size()) >= nFrames) {
-        double* mix = mMeterScratch.data();
-        const double* first = channels[0];
-        for (int i = 0; i < nFrames; ++i) mix[i] = first[i];
-        for (int ch = 1; ch < count; ++ch) { // added in channel order, as a loop per sample would
-            const double* in = channels[ch];
-            for (int i = 0; i < nFrames; ++i) mix[i] += in[i];
-        }
-        for (int i = 0; i < nFrames; ++i) mix[i] /= count;
+    if (double* mix = MeterMixScratch(channels, count, nFrames)) {
+        MixAndCheckRange(channels, count, nFrames, mix); // only the mix is wanted here
         data = mix;
     }
-    sender.ProcessBlock(&data, nFrames, ctrlTag, 1, 0);
+    if (data) sender.ProcessBlock(&data, nFrames, ctrlTag, 1, 0);
 }
 
 void Alvemorne::PublishAnalysis() {

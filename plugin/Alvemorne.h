@@ -60,6 +60,9 @@ public:
 
     // Audio thread; never allocates or locks.
     void ProcessBlock(double** inputs, double** outputs, int nFrames) override;
+    // Every path of ProcessBlock (the engine, the Bypass parameter, the output guard) writes
+    // each connected output in full.
+    bool WritesEveryConnectedOutput() const override { return true; }
     // Processing set up or switched off; never while ProcessBlock runs. May allocate.
     void OnReset() override;
     // UI thread, every 20 ms.
@@ -181,6 +184,9 @@ private:
     friend class AlvemorneTestAccess;
 
     void FeedMeter(MeterSender& sender, double** channels, int count, int nFrames, int ctrlTag);
+    // The scratch row for the mean of count channels, or null when the meter reads channel 0
+    // as it is (one channel, a missing one, or a block longer than the scratch).
+    double* MeterMixScratch(double** channels, int count, int nFrames);
     void PublishAnalysis();
     // Takes a box whose flag was raised; a busy box raises the flag again for the next block.
     bool TakeBox(Flag& pending, const CurveSnapshot& box, CurveSnapshot::Curves& out);

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
 
 namespace alvemorne::plugin {
@@ -9,6 +10,17 @@ namespace alvemorne::plugin {
 namespace {
 
 bool InRange(double v) { return std::abs(v) <= kMaxOutputMagnitude; } // false for NaN too
+
+// Whether [a, a + n) and [b, b + n) share a sample (compared as addresses: they may belong to
+// different arrays).
+bool Overlap(const double* a, const double* b, int n) {
+    const auto x = reinterpret_cast<std::uintptr_t>(a), y = reinterpret_cast<std::uintptr_t>(b);
+    const std::uintptr_t bytes = sizeof(double) * static_cast<std::uintptr_t>(n);
+    return x < y + bytes && y < x + bytes;
+}
+
+// 1 for a sample out of range (NaN too), else 0: summed, these counts stay exact in any order.
+inline double OutOfRange(double v) { return std::abs(v) <= kMaxOutputMagnitude ? 0.0 : 1.0; }
 
 } // namespace
 
@@ -19,21 +31,29 @@ void NonFiniteGuard::Resize(int32_t blockSize, int32_t inputChannels) {
     frames = f;
     channels = c;
     dry.assign(static_cast<size_t>(f) * static_cast<size_t>(c), 0.0);
+    source.assign(static_cast<size_t>(c), nullptr);
     copied = 0;
     blockFrames = 0;
 }
 
-void NonFiniteGuard::CaptureInput(double** inputs, int count, int nFrames) {
+void NonFiniteGuard::CaptureInput(double** inputs, int count, double* const* outputs, int nOut, int nFrames) {
     copied = 0;
     blockFrames = nFrames;
     if (!enabled || nFrames > frames || nFrames < 0 || !inputs) return;
     copied = std::clamp(count, 0, channels);
     for (int c = 0; c < copied; ++c) {
         double* row = dry.data() + static_cast<size_t>(c) * frames;
-        if (inputs[c])
+        source[c] = row;
+        if (!inputs[c]) {
+            std::fill(row, row + nFrames, 0.0);
+            continue;
+        }
+        bool shared = false;
+        for (int k = 0; k < nOut && !shared; ++k) shared = outputs && outputs[k] && Overlap(inputs[c], outputs[k], nFrames);
+        if (shared)
             std::memcpy(row, inputs[c], sizeof(double) * static_cast<size_t>(nFrames));
         else
-            std::fill(row, row + nFrames, 0.0);
+            source[c] = inputs[c]; // nothing in the block writes there
     }
 }
 
@@ -47,7 +67,7 @@ void NonFiniteGuard::RestoreDry(double** outputs, int count, int nFrames) const 
             std::fill(out, out + nFrames, 0.0);
             continue;
         }
-        const double* row = dry.data() + static_cast<size_t>(c < copied ? c : 0) * frames;
+        const double* row = source[c < copied ? c : 0];
         for (int n = 0; n < nFrames; ++n) out[n] = InRange(row[n]) ? row[n] : 0.0;
     }
 }
@@ -59,6 +79,42 @@ bool OutputsAreFinite(double** outputs, int count, int nFrames) {
             if (!InRange(outputs[c][n])) return false;
     }
     return true;
+}
+
+bool MixAndCheckRange(const double* const* channels, int count, int nFrames, double* mix) {
+    // Four counts side by side, so that the loops run on vectors (summed in one order, the
+    // counts would chain every addition on the one before).
+    double outOfRange[4] = {};
+    if (count == 2) { // the usual case in one pass
+        const double* a = channels[0];
+        const double* b = channels[1];
+        int n = 0;
+        for (; n + 4 <= nFrames; n += 4)
+            for (int j = 0; j < 4; ++j) {
+                outOfRange[j] += OutOfRange(a[n + j]) + OutOfRange(b[n + j]);
+                mix[n + j] = (a[n + j] + b[n + j]) / 2;
+            }
+        for (; n < nFrames; ++n) {
+            outOfRange[0] += OutOfRange(a[n]) + OutOfRange(b[n]);
+            mix[n] = (a[n] + b[n]) / 2;
+        }
+    } else {
+        for (int c = 0; c < count; ++c) {
+            const double* in = channels[c];
+            int n = 0;
+            for (; n + 4 <= nFrames; n += 4)
+                for (int j = 0; j < 4; ++j) {
+                    outOfRange[j] += OutOfRange(in[n + j]);
+                    mix[n + j] = c == 0 ? in[n + j] : mix[n + j] + in[n + j]; // in channel order
+                }
+            for (; n < nFrames; ++n) {
+                outOfRange[0] += OutOfRange(in[n]);
+                mix[n] = c == 0 ? in[n] : mix[n] + in[n];
+            }
+        }
+        for (int n = 0; n < nFrames; ++n) mix[n] /= count;
+    }
+    return (outOfRange[0] + outOfRange[1]) + (outOfRange[2] + outOfRange[3]) == 0;
 }
 
 void CopyInputsToOutputs(double** inputs, int inputCount, double** outputs, int outputCount, int nFrames) {

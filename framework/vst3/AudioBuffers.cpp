@@ -74,6 +74,7 @@ uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
         return SilentChannels(hostOut, nOut, total);
     }
 
+    const bool written = plug.WritesEveryConnectedOutput();
     for (int start = 0; start < total; start += mMaxFrames) {
         const int n = std::min(mMaxFrames, total - start);
         for (int c = 0; c < mMaxIn; ++c) {
@@ -101,7 +102,7 @@ uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
                 }
             }
             // A channel the plug-in leaves unwritten must not carry the last block.
-            std::fill(row, row + n, 0.0);
+            if (!(written && dst)) std::fill(row, row + n, 0.0);
             mOutPtrs[size_t(c)] = row;
         }
         plug.ProcessBlock(mInPtrs.data(), mOutPtrs.data(), n);

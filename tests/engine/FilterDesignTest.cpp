@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <complex>
 #include <numbers>
 #include <vector>
@@ -38,6 +39,33 @@ TEST(BiquadSection, RunsInTransposedDirectFormTwo) {
         b.c = c.c;
         for (size_t n = 0; n < c.impulseResponse.size(); ++n)
             EXPECT_DOUBLE_EQ(b.Process(n == 0 ? 1.0 : 0.0), c.impulseResponse[n]) << c.name << ", sample " << n;
+    }
+}
+
+// The analysis bank's shortcut: for the band-passes DesignBandPass makes, ProcessBandPass gives
+// Process's outputs and states to the last bit (a zero may differ in sign, which == ignores),
+// on noise, loud and near-denormal input, and after a run of silence.
+TEST(BiquadSection, BandPassShortcutMatchesTheFullSectionExactly) {
+    struct Case {
+        double freqHz, q, fs, level;
+    };
+    const Case cases[] = {{100, kBandQ, 48000, 0.5}, {1007.94, kBandQ, 44100, 1e-300}, {16127, kBandQ, 96000, 1e6},
+                          {30, 0.3, 8000, 1.0}, {3900, 20, 8000, 0.01}};
+    for (const Case& c : cases) {
+        Biquad full, shortcut;
+        full.c = shortcut.c = DesignBandPass(c.freqHz, c.q, c.fs);
+        ASSERT_EQ(full.c.b1, 0.0);
+        ASSERT_EQ(full.c.b2, -full.c.b0);
+        uint64_t state = 0x9E3779B97F4A7C15u;
+        for (int n = 0; n < 4000; ++n) {
+            state = state * 6364136223846793005u + 1442695040888963407u;
+            const double noise = static_cast<double>(state >> 11) / 9007199254740992.0 - 0.5;
+            const double x = n >= 3000 ? 0.0 : c.level * noise; // the tail rings out on silence
+            const double y = full.Process(x);
+            ASSERT_EQ(shortcut.ProcessBandPass(x), y) << c.freqHz << " Hz at " << c.fs << ", sample " << n;
+            ASSERT_EQ(shortcut.z1, full.z1) << "sample " << n;
+            ASSERT_EQ(shortcut.z2, full.z2) << "sample " << n;
+        }
     }
 }
 

@@ -343,6 +343,45 @@ TEST(ModuleProcessing, SingleAndDoublePrecisionAgree) {
     EXPECT_LT(worst, 1e-6) << "the 32-bit path only rounds the output";
 }
 
+// The plug-in writes every connected output in full on each of its paths, so the framework's
+// 32-bit path need not clear its scratch outputs: a channel left unwritten would carry the
+// previous block there, and the host's own untouched marker in the 64-bit twin.
+TEST(ModuleProcessing, EveryPathWritesTheWholeOutput) {
+    const struct {
+        const char* name;
+        int channels;
+        bool bypass;
+    } cases[] = {{"stereo", 2, false}, {"mono", 1, false}, {"Bypass parameter", 2, true}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        auto p32 = MakeAlvemorne(c.channels), p64 = MakeAlvemorne(c.channels);
+        ASSERT_TRUE(p32 && p64);
+        for (auto* p : {p32.get(), p64.get()}) {
+            SetPlain(*p, kParamAmount, 100);
+            if (c.bypass) SetPlain(*p, kParamBypass, 1);
+        }
+        ASSERT_TRUE(p32->Prepare(48000, 256, false));
+        ASSERT_TRUE(p64->Prepare(48000, 256, true));
+        std::mt19937 rng(12);
+        Blocks<float> f(c.channels, 256);
+        Blocks<double> d(c.channels, 256);
+        for (int i = 0; i < 8; ++i) {
+            f.Noise(rng, i % 2 ? 0.5 : 0.01); // loud and soft blocks in turn
+            for (int ch = 0; ch < c.channels; ++ch) {
+                std::copy(f.in[ch].begin(), f.in[ch].end(), d.in[ch].begin());
+                std::fill(d.out[ch].begin(), d.out[ch].end(), 1000.0);
+            }
+            ASSERT_TRUE(f.Run(*p32));
+            ASSERT_TRUE(d.Run(*p64));
+            for (int ch = 0; ch < c.channels; ++ch)
+                for (int n = 0; n < 256; ++n) {
+                    ASSERT_NE(d.out[ch][n], 1000.0) << "block " << i << ", channel " << ch << " frame " << n;
+                    ASSERT_NEAR(f.out[ch][n], d.out[ch][n], 1e-6) << "block " << i << ", channel " << ch << " frame " << n;
+                }
+        }
+    }
+}
+
 TEST(ModuleGuards, DenormalsAreFlushedInsideTheBlockAndTheControlWordIsRestored) {
     auto p = MakeAlvemorne(1);
     ASSERT_TRUE(p);
@@ -359,49 +398,72 @@ TEST(ModuleGuards, DenormalsAreFlushedInsideTheBlockAndTheControlWordIsRestored)
 struct GuardCase {
     const char* name;
     double bad;
+    int frames, at; // the block's length and the bad sample's frame
 };
 
-TEST(ModuleGuards, ANonFiniteOutputGivesTheDryInputAndResetsTheEngine) {
-    const GuardCase cases[] = {{"NaN", std::numeric_limits<double>::quiet_NaN()},
-                               {"infinity", std::numeric_limits<double>::infinity()},
-                               {"beyond float range", 1e300}};
-    for (const GuardCase& gc : cases) {
-        SCOPED_TRACE(gc.name);
-        auto p = MakeAlvemorne(), fresh = MakeAlvemorne();
-        ASSERT_TRUE(p && fresh);
-        for (auto* q : {p.get(), fresh.get()}) SetPlain(*q, kParamAmount, 100);
-        ASSERT_TRUE(p->Prepare(48000, 256, true));
-        ASSERT_TRUE(fresh->Prepare(48000, 256, true));
-        std::mt19937 rng(1);
-        Blocks<double> b(2, 256);
-        for (int i = 0; i < 50; ++i) {
-            b.Noise(rng, 0.1);
-            ASSERT_TRUE(b.Run(*p));
-        }
-        ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
-        b.Noise(rng, 0.1);
-        ASSERT_TRUE(b.Run(*p));
-        ASSERT_TRUE(ReadAnalysis(*p).learning);
+// The host's buffers: 64-bit apart, 64-bit with each output on its input (the dry signal must
+// then be copied before the block overwrites it), or 32-bit (converted in the framework).
+enum class GuardLayout { kSeparate, kInPlace, kFloat };
 
+template <typename T>
+void ExpectDryOnNonFiniteOutput(const GuardCase& gc, bool inPlace) {
+    auto p = MakeAlvemorne(), fresh = MakeAlvemorne();
+    ASSERT_TRUE(p && fresh);
+    for (auto* q : {p.get(), fresh.get()}) SetPlain(*q, kParamAmount, 100);
+    const int frames = gc.frames;
+    ASSERT_TRUE(p->Prepare(48000, frames, true));
+    ASSERT_TRUE(fresh->Prepare(48000, frames, true));
+    std::mt19937 rng(1);
+    Blocks<T> b(2, frames);
+    if (inPlace) b.outPtr = b.inPtr;
+    for (int i = 0; i < 50; ++i) {
         b.Noise(rng, 0.1);
-        b.in[1][100] = gc.bad;
         ASSERT_TRUE(b.Run(*p));
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < 256; ++n) {
-                const double dry = (c == 1 && n == 100 && !(std::abs(gc.bad) <= 3.4028234663852886e38)) ? 0.0 : b.in[c][n];
-                ASSERT_EQ(b.out[c][n], dry) << "channel " << c << " frame " << n;
-            }
-        EXPECT_FALSE(ReadAnalysis(*p).learning) << "learning ends";
-
-        // The next finite block runs from clean state: exactly what a fresh instance gives.
-        Blocks<double> f(2, 256);
-        b.Noise(rng, 0.1);
-        f.in = b.in;
-        ASSERT_TRUE(b.Run(*p));
-        ASSERT_TRUE(f.Run(*fresh));
-        for (int c = 0; c < 2; ++c)
-            for (int n = 0; n < 256; ++n) ASSERT_EQ(b.out[c][n], f.out[c][n]) << "frame " << n;
     }
+    ASSERT_TRUE(p->SendToolMessage(kToolLearnFromInput));
+    b.Noise(rng, 0.1);
+    ASSERT_TRUE(b.Run(*p));
+    ASSERT_TRUE(ReadAnalysis(*p).learning);
+
+    b.Noise(rng, 0.1);
+    b.in[1][gc.at] = static_cast<T>(gc.bad);
+    const std::vector<std::vector<T>> input = b.in;
+    ASSERT_TRUE(b.Run(*p));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < frames; ++n) {
+            const double x = input[c][n];
+            const double dry = (c == 1 && n == gc.at && !(std::abs(x) <= 3.4028234663852886e38)) ? 0.0 : x;
+            ASSERT_EQ(b.outPtr[c][n], static_cast<T>(dry)) << "channel " << c << " frame " << n;
+        }
+    EXPECT_FALSE(ReadAnalysis(*p).learning) << "learning ends";
+
+    // The next finite block runs from clean state: exactly what a fresh instance gives.
+    Blocks<T> f(2, frames);
+    b.Noise(rng, 0.1);
+    f.in = b.in;
+    ASSERT_TRUE(b.Run(*p));
+    ASSERT_TRUE(f.Run(*fresh));
+    for (int c = 0; c < 2; ++c)
+        for (int n = 0; n < frames; ++n) ASSERT_EQ(b.outPtr[c][n], f.out[c][n]) << "frame " << n;
+}
+
+TEST(ModuleGuards, ANonFiniteOutputGivesTheDryInputAndResetsTheEngine) {
+    // The last frame of a block whose length is no multiple of four is checked on its own.
+    const GuardCase cases[] = {{"NaN", std::numeric_limits<double>::quiet_NaN(), 256, 100},
+                               {"infinity", std::numeric_limits<double>::infinity(), 255, 254},
+                               {"beyond float range", 1e300, 256, 3}};
+    const struct {
+        const char* name;
+        GuardLayout layout;
+    } layouts[] = {{"64-bit", GuardLayout::kSeparate}, {"64-bit in place", GuardLayout::kInPlace}, {"32-bit", GuardLayout::kFloat}};
+    for (const auto& l : layouts)
+        for (const GuardCase& gc : cases) {
+            SCOPED_TRACE(std::string(l.name) + ", " + gc.name);
+            if (l.layout == GuardLayout::kFloat)
+                ExpectDryOnNonFiniteOutput<float>(gc, false);
+            else
+                ExpectDryOnNonFiniteOutput<double>(gc, l.layout == GuardLayout::kInPlace);
+        }
 }
 
 TEST(ModuleGuards, TheGuardIsOffOnlyForTheExactValueOff) {
