@@ -18,21 +18,21 @@ struct PublishedAnalysis {
     bool learning;
 };
 
-// One writer (the audio thread), any number of readers. Payloads are relaxed atomics between
-// fences, as in CurveSnapshot, so ThreadSanitizer can check the protocol.
+// One writer (the audio thread), any number of readers. As in CurveSnapshot, payloads are
+// atomics stored with release and loaded with acquire instead of fences, which ThreadSanitizer
+// does not model: a reader that sees any value of a newer write then sees its odd sequence.
 class AnalysisSnapshot {
 public:
     // Audio thread (the only writer): wait-free, never allocates.
     void Write(const PublishedAnalysis& a) {
         mSequence.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         for (int i = 0; i < kBandCount; ++i) {
-            mGainDb[i].store(a.bandGainDb[i], std::memory_order_relaxed);
-            mLevelDb[i].store(a.bandLevelDb[i], std::memory_order_relaxed);
+            mGainDb[i].store(a.bandGainDb[i], std::memory_order_release);
+            mLevelDb[i].store(a.bandLevelDb[i], std::memory_order_release);
         }
-        mLearnProgress.store(a.learnProgress, std::memory_order_relaxed);
-        mGateOpen.store(a.gateOpen, std::memory_order_relaxed);
-        mLearning.store(a.learning, std::memory_order_relaxed);
+        mLearnProgress.store(a.learnProgress, std::memory_order_release);
+        mGateOpen.store(a.gateOpen, std::memory_order_release);
+        mLearning.store(a.learning, std::memory_order_release);
         mSequence.fetch_add(1, std::memory_order_release);
     }
 
@@ -42,13 +42,12 @@ public:
         const uint32_t before = mSequence.load(std::memory_order_acquire);
         if (before & 1u) return false;
         for (int i = 0; i < kBandCount; ++i) {
-            out.bandGainDb[i] = mGainDb[i].load(std::memory_order_relaxed);
-            out.bandLevelDb[i] = mLevelDb[i].load(std::memory_order_relaxed);
+            out.bandGainDb[i] = mGainDb[i].load(std::memory_order_acquire);
+            out.bandLevelDb[i] = mLevelDb[i].load(std::memory_order_acquire);
         }
-        out.learnProgress = mLearnProgress.load(std::memory_order_relaxed);
-        out.gateOpen = mGateOpen.load(std::memory_order_relaxed);
-        out.learning = mLearning.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        out.learnProgress = mLearnProgress.load(std::memory_order_acquire);
+        out.gateOpen = mGateOpen.load(std::memory_order_acquire);
+        out.learning = mLearning.load(std::memory_order_acquire);
         return mSequence.load(std::memory_order_relaxed) == before;
     }
 

@@ -9,8 +9,10 @@
 
 namespace alvemorne::plugin {
 
-// Seqlocked box: the sequence is odd while a writer is inside. Payloads are relaxed atomics
-// between fences, so readers never see a torn curve and ThreadSanitizer can check the protocol.
+// Seqlocked box: the sequence is odd while a writer is inside. Payloads are atomics stored with
+// release and loaded with acquire (rather than fences, which ThreadSanitizer does not model): a
+// reader that sees any value of a newer write then sees its odd sequence, so it never keeps a
+// torn curve, and ThreadSanitizer can check the protocol.
 // Two threads may write one box (the audio thread and a state restore); a writer flag keeps
 // them from overlapping: the audio thread only tries, the UI thread waits its turn.
 class CurveSnapshot {
@@ -41,11 +43,10 @@ public:
         const int32_t before = mSequence.load(std::memory_order_acquire);
         if (before & 1) return false;
         for (int i = 0; i < kBandCount; ++i) {
-            out.first[i] = mFirst[i].load(std::memory_order_relaxed);
-            out.second[i] = mSecond[i].load(std::memory_order_relaxed);
+            out.first[i] = mFirst[i].load(std::memory_order_acquire);
+            out.second[i] = mSecond[i].load(std::memory_order_acquire);
         }
-        out.present = mPresent.load(std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_acquire);
+        out.present = mPresent.load(std::memory_order_acquire);
         return mSequence.load(std::memory_order_relaxed) == before;
     }
 
@@ -61,12 +62,11 @@ public:
 private:
     void WriteLocked(const Curves& c) {
         mSequence.fetch_add(1, std::memory_order_relaxed);
-        std::atomic_thread_fence(std::memory_order_release);
         for (int i = 0; i < kBandCount; ++i) {
-            mFirst[i].store(c.first[i], std::memory_order_relaxed);
-            mSecond[i].store(c.second[i], std::memory_order_relaxed);
+            mFirst[i].store(c.first[i], std::memory_order_release);
+            mSecond[i].store(c.second[i], std::memory_order_release);
         }
-        mPresent.store(c.present, std::memory_order_relaxed);
+        mPresent.store(c.present, std::memory_order_release);
         mSequence.fetch_add(1, std::memory_order_release);
     }
 
