@@ -110,6 +110,9 @@ protected:
     static std::pair<int, int> Centre(const iplug::igraphics::IRECT& r, float scale = 1.f) {
         return {int((r.L + r.R) / 2 * scale), int((r.T + r.B) / 2 * scale)};
     }
+
+    // Drags the knob up by dy window pixels: the host sees one gesture on the gain, nothing else.
+    static void DragKnobAsOneGesture(EditorWindow& w, Plugin& p, int dy, float scale = 1.f);
 };
 
 // Runs until the host has seen a gesture end (input may take a while on a loaded machine).
@@ -137,6 +140,14 @@ void ExpectOneGesture(const std::vector<Edit>& edits, uint32_t id) {
     EXPECT_EQ(begins, 1);
     EXPECT_EQ(ends, 1);
     EXPECT_GE(performs, 1);
+}
+
+void EditorWindowTest::DragKnobAsOneGesture(EditorWindow& w, Plugin& p, int dy, float scale) {
+    p.Handler().ClearEdits();
+    const auto [cx, cy] = Centre(windowtest::kKnobRect, scale);
+    Drag(w, cx, cy, cx, cy - dy);
+    ASSERT_TRUE(GestureEnded(w, p));
+    ExpectOneGesture(p.Handler().Edits(), kGain);
 }
 
 TEST_F(EditorWindowTest, TheEditorOpensAsAChildOfTheHostsWindowAndDrawsOnTheHostsRunLoop) {
@@ -174,11 +185,7 @@ TEST_F(EditorWindowTest, DraggingTheKnobSendsOneGestureToTheHost) {
     auto w = Open(*p);
     ASSERT_NE(w, nullptr);
     const double before = p->GetNormalized(kGain);
-    p->Handler().ClearEdits();
-    const auto [cx, cy] = Centre(windowtest::kKnobRect);
-    Drag(*w, cx, cy, cx, cy - 60);
-    ASSERT_TRUE(GestureEnded(*w, *p));
-    ExpectOneGesture(p->Handler().Edits(), kGain);
+    ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 60));
     EXPECT_GT(p->GetNormalized(kGain), before + 0.05) << "dragging up turns the knob up";
     EXPECT_DOUBLE_EQ(p->Handler().Edits()[p->Handler().Edits().size() - 2].value, p->GetNormalized(kGain))
         << "the last value sent is the parameter's";
@@ -287,11 +294,7 @@ TEST_F(EditorWindowTest, TheHostResizingTheWindowScalesTheDrawingWithinTheLimits
     // At scale 2 the knob is where the layout puts it, in twice the pixels.
     ASSERT_TRUE(w->ResizeByUser(800, 600));
     w->RunFor(60);
-    p->Handler().ClearEdits();
-    const auto [cx, cy] = Centre(windowtest::kKnobRect, 2.f);
-    Drag(*w, cx, cy, cx, cy - 80);
-    ASSERT_TRUE(GestureEnded(*w, *p));
-    ExpectOneGesture(p->Handler().Edits(), kGain);
+    ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 80, 2.f));
 }
 
 TEST_F(EditorWindowTest, TheEditorAsksTheHostForANewSizeThroughThePlugFrame) {
@@ -346,11 +349,7 @@ TEST_F(EditorWindowTest, TheHostsContentScaleMakesTheWindowLarger) {
     EXPECT_EQ(w->LastResizeRequest(), std::pair(800, 600));
     EXPECT_NEAR(ReportNumber(*p, "platformScale"), 2.0, 1e-6);
     EXPECT_NEAR(ReportNumber(*p, "drawScale"), 1.0, 1e-6);
-    p->Handler().ClearEdits();
-    const auto [cx, cy] = Centre(windowtest::kKnobRect, 2.f);
-    Drag(*w, cx, cy, cx, cy - 80);
-    ASSERT_TRUE(GestureEnded(*w, *p));
-    ExpectOneGesture(p->Handler().Edits(), kGain);
+    ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 80, 2.f));
 }
 
 TEST_F(EditorWindowTest, WithoutARunLoopInTheHostContextTheFramesLoopRunsTheEditorAndTheIdleWork) {
@@ -365,11 +364,7 @@ TEST_F(EditorWindowTest, WithoutARunLoopInTheHostContextTheFramesLoopRunsTheEdit
     // The report itself is a host call that may run the idle work once; the timer runs it often.
     EXPECT_GE(ReportNumber(*p, "idle") - idleBefore, 5);
     EXPECT_EQ(w->Loop().TimerCount(), 2) << "display and idle timers on the frame's loop";
-    p->Handler().ClearEdits();
-    const auto [cx, cy] = Centre(windowtest::kKnobRect);
-    Drag(*w, cx, cy, cx, cy - 40);
-    ASSERT_TRUE(GestureEnded(*w, *p));
-    ExpectOneGesture(p->Handler().Edits(), kGain);
+    ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 40));
     RunLoop& loop = w->Loop();
     w->View()->removed();
     EXPECT_EQ(loop.TimerCount(), 0) << "nothing of the plug-in stays on a loop that may go with the frame";
@@ -400,11 +395,7 @@ TEST_F(EditorWindowTest, ClosingAndReopeningAHundredTimesLeavesNothingBehind) {
     // The last editor still works like the first.
     auto w = Open(*p);
     ASSERT_NE(w, nullptr);
-    p->Handler().ClearEdits();
-    const auto [cx, cy] = Centre(windowtest::kKnobRect);
-    Drag(*w, cx, cy, cx, cy - 40);
-    ASSERT_TRUE(GestureEnded(*w, *p));
-    ExpectOneGesture(p->Handler().Edits(), kGain);
+    ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 40));
 }
 
 TEST_F(EditorWindowTest, TwoInstancesEditorsAtOnceEachTalkToTheirOwnHostSide) {
@@ -485,10 +476,7 @@ TEST_F(EditorWindowTest, TheModuleUnloadsAndLoadsAgainAfterItsEditorWasOpen) {
             auto w = Open(*p);
             ASSERT_NE(w, nullptr);
             EXPECT_EQ(Report(*p)["svg"], "1") << "round " << round;
-            const auto [cx, cy] = Centre(windowtest::kKnobRect);
-            Drag(*w, cx, cy, cx, cy - 40);
-            ASSERT_TRUE(GestureEnded(*w, *p));
-            ExpectOneGesture(p->Handler().Edits(), kGain);
+            ASSERT_NO_FATAL_FAILURE(DragKnobAsOneGesture(*w, *p, 40));
         }
         EXPECT_FALSE(loaded()) << "round " << round << ": unloaded";
     }
