@@ -235,9 +235,6 @@ public:
     bool OnDisplayTick();
     // Draws the whole frame now (the platform presents it).
     void DrawFrame();
-    // Redraws only the controls that meet region (base units) on a surface that keeps its
-    // pixels; the whole frame otherwise.
-    void DrawFrameRegion(const IRECT& region);
     // The editor is closing: answers an open message box, drops menus and entries, ends gestures.
     // While IsModal(), the context must outlive the ShowMessageBox call on the stack: close it,
     // and delete it once that call has returned.

@@ -57,13 +57,6 @@ void IGraphics::DrawFrame() {
     DrawRegions(mImpl->mDirtyRegions);
 }
 
-void IGraphics::DrawFrameRegion(const IRECT& region) {
-    auto& regions = mImpl->mDirtyRegions;
-    regions.clear();
-    if (!region.Empty()) regions.push_back(region);
-    DrawRegions(regions);
-}
-
 void IGraphics::DrawRegions(const std::vector<IRECT>& regions) {
     if (!MakeCurrent()) return;
     auto& m = *mImpl;
