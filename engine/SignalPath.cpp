@@ -176,8 +176,8 @@ struct FadingChain {
 };
 
 // The analysis bank for one block, kLanes<B> bands to a register: both band-pass stages of
-// every band (as band-passes: Biquad::ProcessBandPass) and its power follower. Disabled bands run on zero coefficients and are never
-// written back.
+// every band (as band-passes: Biquad::ProcessBandPass) and its power follower. Disabled bands
+// run on zero coefficients and are never written back.
 template <class B>
 struct AnalysisBank {
     static constexpr int kGroups = kBandCount / kLanes<B>;

@@ -279,6 +279,11 @@ private:
     bool DirectPixels(const IRECT& r, int& l, int& t, int& rr, int& b) const;
     void ClearRect(const IColor& c, const IRECT& r);
     void SetFrameScissor(); // the GL scissor of a partial frame, or none
+    // NanoVG's scissor from the innermost clip; none without a clip.
+    void ScissorToClip();
+    // After a layer (made or not): the frame's NanoVG frame again at the current scale, its state
+    // saved under the control's (DrawRegions restores it), the control's clip applied.
+    void ResumeFrame();
     void ApplyText(const IText& text) const;
     float SnapPx(float v) const;
 

@@ -168,19 +168,24 @@ void IGraphics::PushClip(const IRECT& r) {
     SnapSpan(clip.L, clip.R, s);
     SnapSpan(clip.T, clip.B, s);
     m.mClips.push_back(clip);
-    nvgScissor(mVG, clip.L, clip.T, std::max(0.f, clip.W()), std::max(0.f, clip.H()));
+    ScissorToClip();
 }
 
 void IGraphics::PopClip() {
     auto& m = *mImpl;
     if (m.mClips.empty()) return;
     m.mClips.pop_back();
+    ScissorToClip();
+}
+
+void IGraphics::ScissorToClip() {
+    auto& m = *mImpl;
     if (m.mClips.empty()) {
         nvgResetScissor(mVG);
-    } else {
-        const IRECT& c = m.mClips.back();
-        nvgScissor(mVG, c.L, c.T, std::max(0.f, c.W()), std::max(0.f, c.H()));
+        return;
     }
+    const IRECT& c = m.mClips.back();
+    nvgScissor(mVG, c.L, c.T, std::max(0.f, c.W()), std::max(0.f, c.H()));
 }
 
 // --- Shapes ---

@@ -61,6 +61,14 @@ bool IGraphics::CheckLayer(const ILayerPtr& layer) const {
            mImpl->mFramebuffers;
 }
 
+void IGraphics::ResumeFrame() {
+    const float s = GetTotalScale();
+    nvgBeginFrame(mVG, float(WindowWidth()), float(WindowHeight()), 1.f);
+    nvgScale(mVG, s, s);
+    nvgSave(mVG);
+    ScissorToClip();
+}
+
 void IGraphics::StartLayer(IControl*, const IRECT& r) {
     auto& m = *mImpl;
     if (!m.mInFrame || !mVG || !m.mFramebuffers || m.mLayerOpen || r.Empty()) return;
@@ -77,10 +85,7 @@ void IGraphics::StartLayer(IControl*, const IRECT& r) {
     nvgEndFrame(mVG);
     const unsigned tex = MakeTexture(gl, L.w, L.h);
     if (!tex) {
-        nvgBeginFrame(mVG, float(WindowWidth()), float(WindowHeight()), 1.f);
-        nvgScale(mVG, s, s);
-        nvgSave(mVG);
-        if (!m.mClips.empty()) nvgScissor(mVG, m.mClips.back().L, m.mClips.back().T, m.mClips.back().W(), m.mClips.back().H());
+        ResumeFrame();
         return;
     }
     if (!m.mLayerFbo) gl.glGenFramebuffers(1, &m.mLayerFbo);
@@ -101,10 +106,7 @@ void IGraphics::StartLayer(IControl*, const IRECT& r) {
         gl.glDeleteTextures(1, &t);
         m.mFramebuffers = false;
         gl.glViewport(0, 0, WindowWidth(), WindowHeight());
-        nvgBeginFrame(mVG, float(WindowWidth()), float(WindowHeight()), 1.f);
-        nvgScale(mVG, s, s);
-        nvgSave(mVG);
-        if (!m.mClips.empty()) nvgScissor(mVG, m.mClips.back().L, m.mClips.back().T, m.mClips.back().W(), m.mClips.back().H());
+        ResumeFrame();
         return;
     }
     L.slot = -1;
@@ -129,7 +131,7 @@ void IGraphics::StartLayer(IControl*, const IRECT& r) {
     // Whole pixels apart from the frame: the same pixels as drawn there.
     nvgTranslate(mVG, float(-L.x), float(-L.y));
     nvgScale(mVG, s, s);
-    if (!m.mClips.empty()) nvgScissor(mVG, m.mClips.back().L, m.mClips.back().T, m.mClips.back().W(), m.mClips.back().H());
+    ScissorToClip();
 }
 
 ILayerPtr IGraphics::EndLayer() {
@@ -147,11 +149,8 @@ ILayerPtr IGraphics::EndLayer() {
     gl.glViewport(0, 0, WindowWidth(), WindowHeight());
     SetFrameScissor();
     gl.keepScissor = !m.mFrameRegion.Empty();
-    nvgBeginFrame(mVG, float(WindowWidth()), float(WindowHeight()), 1.f);
-    nvgScale(mVG, s, s);
-    nvgSave(mVG); // the frame's state under the control's (DrawRegions restores it)
     m.mClips = L.clips;
-    if (!m.mClips.empty()) nvgScissor(mVG, m.mClips.back().L, m.mClips.back().T, m.mClips.back().W(), m.mClips.back().H());
+    ResumeFrame();
 
     auto& slot = m.mLayers[size_t(L.slot)];
     // GL rows run bottom up; the texture stays the layer's (NanoVG must not delete it).
