@@ -229,6 +229,21 @@ void OffWhileFading(MatchEngine& e, int round) {
     if (round == 16 && !(e.mHighPass.mFade > 0)) ADD_FAILURE() << "the fade has already ended";
 }
 
+// The plug-in's defaults with a boosting target, then Amount 0 at Speed 100: every gain glides back to 0 dB
+// and the peaking sections switch off at a tick inside a block, which ends the run there.
+void AmountToZero(MatchEngine& e, int round) {
+    BoostingTarget(e, round);
+    if (round != 60) return;
+    if (!e.mEqActive) ADD_FAILURE() << "the peaking sections are not running yet";
+    EngineSettings s = PluginDefaults();
+    s.amount = 0;
+    s.speed = 1;
+    e.ApplySettings(s);
+}
+const char* NeedsEqSwitchedOff(const MatchEngine& e) {
+    return e.mEqActive ? "the peaking sections never switched off" : nullptr;
+}
+
 // One section in all: the HP at 12 dB/oct, nothing else runs.
 EngineSettings OneSection() {
     EngineSettings s;
@@ -260,6 +275,8 @@ const Scenario kScenarios[] = {
     {"longest chain stereo 48k", 2, 48000, false, Busy<48, 48, true>, BoostingTarget, Steady, 90, NeedsEq},
     {"longest chain stereo in place 96k", 2, 96000, true, Busy<48, 48, true>, BoostingTarget, NoiseWithGap, 90, NeedsEq},
     {"plug-in defaults mono 44.1k", 1, 44100, true, PluginDefaults, nullptr, Steady, 90, NeedsEq},
+    {"plug-in defaults stereo, peaking sections switched off", 2, 48000, false, PluginDefaults, AmountToZero, Steady,
+     420, NeedsEqSwitchedOff},
     {"floor tracking and boost guard stereo 48k", 2, 48000, false, GuardSettings, BoostingTarget, QuietThenLoud, 200,
      NeedsFloorAndSignal},
     {"learning completes mono 22.05k", 1, 22050, false, PluginDefaults, StartLearningAtOnce, Steady, 520,
