@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <type_traits>
 
@@ -21,6 +23,9 @@ namespace {
 // kernels built for AVX2 and AVX-512.
 using Pair = double __attribute__((vector_size(16)));
 using Quad = double __attribute__((vector_size(32)));
+// Lane masks for them: all ones or all zeros per lane.
+using PairMask = int64_t __attribute__((vector_size(16)));
+using QuadMask = int64_t __attribute__((vector_size(32)));
 
 // Lanes of a register; a plain double is a register of one lane.
 template <class V>
@@ -104,6 +109,24 @@ Section<V> Pack(const Biquad* const* lanes) {
         SetLane(p.z2, i, s->z2);
     }
     return p;
+}
+
+// The coefficients alone, each register built whole before it is stored: TakeNext reads them
+// back within a few steps of the tick that wrote them, and a load forwards from one store but
+// waits for stores of one lane at a time to finish.
+template <class V>
+void PackCoefficients(const Biquad* const* lanes, Section<V>& to) {
+    V b0{}, b1{}, b2{}, a1{}, a2{};
+    for (int i = 0; i < kLanes<V>; ++i) {
+        if (!lanes[i]) continue;
+        const BiquadCoeffs& c = lanes[i]->c;
+        SetLane(b0, i, c.b0);
+        SetLane(b1, i, c.b1);
+        SetLane(b2, i, c.b2);
+        SetLane(a1, i, c.a1);
+        SetLane(a2, i, c.a2);
+    }
+    to.b0 = b0, to.b1 = b1, to.b2 = b2, to.a1 = a1, to.a2 = a2;
 }
 
 // Writes the states back to the lanes' sections; null lanes are dropped.
@@ -251,6 +274,19 @@ struct Listener {
 
 constexpr int kMaxChain = kMaxChainSections;
 
+// What the steady steps of a stereo run read and write besides the chain, indexed by step.
+struct SteadySteps {
+    const double* in[2];  // sample t of the run at in[c][t]
+    double* out[2];       // the output of step t at out[c][t - (count - 1)]
+    double* mono;         // the mix heard at step t at mono[t - monoShift]
+    double* meanSquare;   // the gate's level, carried in and out
+    double gateCoef, gain;
+    int monoShift;
+    int changeAt;         // the takes' start (-1: none)
+    int keepFrom, ahead;  // the keeps' start and the sections that run ahead of the tap
+    bool tapHigh;         // the gate hears the first register's second section, else its first
+};
+
 // A serial chain of sections, P = kLanes<V> / NC consecutive sections to a register (lane
 // p * NC + c is section p of the register, channel c), run skewed over a segment: in step t
 // section k works on sample t - k. The sections of one step are then independent, so their
@@ -279,6 +315,9 @@ struct SkewedChain {
     using L = std::conditional_t<NC == 2, Pair, double>;
     static constexpr int P = kLanes<V> / NC;
     static constexpr int kMaxRegisters = R > 0 ? R : (kMaxChain + P - 1) / P;
+    // RunSteady is written for seven registers: their z1 states and all but the last output, with
+    // the gate's level and two temporaries, fill AVX2's 16.
+    static constexpr bool kSteady = R == 7 && P == 2 && std::is_same_v<V, Quad>;
     Section<V> s[kMaxRegisters];
     V y[kMaxRegisters] = {}; // each register's output of the step before
     int count = 0;
@@ -317,7 +356,7 @@ struct SkewedChain {
             const Biquad* lanes[kLanes<V>];
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
-            next[r] = Pack<V>(lanes);
+            PackCoefficients(lanes, next[r]);
         }
     }
 
@@ -400,6 +439,167 @@ struct SkewedChain {
                     }
         }
     }
+    // Steps t0 .. t1 - 1 of a run (at most kTickSamples), each with a sample for every section and
+    // none with a tick: what Step, the takes, the keeps, the gate and the output do there, in
+    // their order. For the chain of seven registers whose tap is in the first one. The steps are
+    // written out in assembly, so that what recurs from one step to the next stays in AVX2's 16
+    // registers: seven z1 states, six outputs, the gate's level, two temporaries. Left to
+    // itself the compiler parks z1 states on the stack, each then paying a store-to-load round
+    // trip in its recurrence. What has slack waits in memory: the z2 states (each is written a
+    // multiply and a subtraction before it is read) and the last register's output. Every
+    // operation is Section::Run's and Listener::Hear's, in their order.
+    [[gnu::target("avx2"), gnu::noinline]] void RunSteady(const SteadySteps& io, int t0, int t1) {
+        static_assert(kSteady);
+        static_assert(sizeof(Section<V>) == 224 && offsetof(Section<V>, b1) == 32 && offsetof(Section<V>, b2) == 64 &&
+                      offsetof(Section<V>, a1) == 96 && offsetof(Section<V>, a2) == 128 &&
+                      offsetof(Section<V>, z1) == 160 && offsetof(Section<V>, z2) == 192);
+        struct Frame {
+            int64_t end, takeFrom, keepAt;
+            Section<V>* next;
+            Section<V>* kept;
+            double meanSquare, gateCoef, zero, half;
+        } frame{t1, io.changeAt >= 0 ? io.changeAt : int64_t{1} << 40, io.ahead > 0 ? io.keepFrom : -1, next, kept,
+                *io.meanSquare, io.gateCoef, 0.0, 0.5};
+        // Per step: the first register's output (the tap) and the last register's.
+        alignas(32) V outputs[kTickSamples][2];
+        int64_t t = t0;
+        V* written = outputs[0];
+        double* heard = io.mono + (t0 - io.monoShift);
+        const int64_t tapLane = io.tapHigh ? 16 : 0; // bytes into the first register
+
+// One register r of the step, its input in ymm15; z1 in ymm<z>, output in ymm<o>.
+#define ALV_RUN(r, z, o)                                                                                    \
+    "vmulpd " r "*224(%[s]), %%ymm15, %%ymm" o "\n\t"             /* y = b0 x */                           \
+    "vaddpd %%ymm" z ", %%ymm" o ", %%ymm" o "\n\t"               /*   + z1 */                             \
+    "vmulpd " r "*224+32(%[s]), %%ymm15, %%ymm" z "\n\t"          /* z1 = b1 x */                          \
+    "vmulpd " r "*224+96(%[s]), %%ymm" o ", %%ymm14\n\t"          /*   - a1 y */                           \
+    "vsubpd %%ymm14, %%ymm" z ", %%ymm" z "\n\t"                                                          \
+    "vaddpd " r "*224+192(%[s]), %%ymm" z ", %%ymm" z "\n\t"      /*   + z2 */                             \
+    "vmulpd " r "*224+64(%[s]), %%ymm15, %%ymm14\n\t"             /* z2 = b2 x */                          \
+    "vmulpd " r "*224+128(%[s]), %%ymm" o ", %%ymm15\n\t"         /*   - a2 y */                           \
+    "vsubpd %%ymm15, %%ymm14, %%ymm14\n\t"                                                                \
+    "vmovupd %%ymm14, " r "*224+192(%[s])\n\t"
+// Register r > 0: its input straddles the outputs of registers r - 1 and r of the step before.
+#define ALV_STEP(r, z, o, before) "vperm2f128 $0x21, %%ymm" o ", %%ymm" before ", %%ymm15\n\t" ALV_RUN(r, z, o)
+// Coefficient k of the register at r11 from the one at r10: whole, or its first section's lanes.
+#define ALV_TAKE(k) "vmovupd " k "(%%r10), %%ymm14\n\tvmovupd %%ymm14, " k "(%%r11)\n\t"
+#define ALV_TAKE_HALF(k)                                                                                     \
+    "vmovupd " k "(%%r11), %%ymm14\n\tvblendpd $3, " k "(%%r10), %%ymm14, %%ymm14\n\tvmovupd %%ymm14, " k    \
+    "(%%r11)\n\t"
+
+        asm volatile(
+            // z1 states in ymm0-6, the outputs of registers 0-5 of the step before in ymm7-12,
+            // the gate's level in xmm13.
+            "vmovupd 160(%[s]), %%ymm0\n\tvmovupd 384(%[s]), %%ymm1\n\tvmovupd 608(%[s]), %%ymm2\n\t"
+            "vmovupd 832(%[s]), %%ymm3\n\tvmovupd 1056(%[s]), %%ymm4\n\tvmovupd 1280(%[s]), %%ymm5\n\t"
+            "vmovupd 1504(%[s]), %%ymm6\n\t"
+            "vmovupd (%[y]), %%ymm7\n\tvmovupd 32(%[y]), %%ymm8\n\tvmovupd 64(%[y]), %%ymm9\n\t"
+            "vmovupd 96(%[y]), %%ymm10\n\tvmovupd 128(%[y]), %%ymm11\n\tvmovupd 160(%[y]), %%ymm12\n\t"
+            "vmovsd %c[meanSquare](%[f]), %%xmm13\n"
+            "1:\n\t"
+            // The take of this step, if any: step takeFrom + j hands register j / 2 its new
+            // coefficients, its first section's at even j, all at odd j.
+            "mov %[t], %%rax\n\t"
+            "sub %c[takeFrom](%[f]), %%rax\n\t"
+            "cmp $13, %%rax\n\t"
+            "ja 3f\n\t"
+            "mov %%rax, %%rdx\n\t"
+            "shr $1, %%rdx\n\t"
+            "imul $224, %%rdx, %%rdx\n\t"
+            "mov %c[next](%[f]), %%r10\n\t"
+            "add %%rdx, %%r10\n\t"
+            "lea (%[s],%%rdx), %%r11\n\t"
+            "test $1, %%al\n\t"
+            "jnz 2f\n\t"
+            ALV_TAKE_HALF("0") ALV_TAKE_HALF("32") ALV_TAKE_HALF("64") ALV_TAKE_HALF("96") ALV_TAKE_HALF("128")
+            "jmp 3f\n"
+            "2:\n\t"
+            ALV_TAKE("0") ALV_TAKE("32") ALV_TAKE("64") ALV_TAKE("96") ALV_TAKE("128")
+            "3:\n\t"
+            // The keep: the first section's states just before it works on sample keepAt.
+            "cmp %c[keepAt](%[f]), %[t]\n\t"
+            "jne 4f\n\t"
+            "mov %c[kept](%[f]), %%r10\n\t"
+            "vmovupd %%xmm0, 160(%%r10)\n\t"
+            "vmovupd 192(%[s]), %%xmm14\n\t"
+            "vmovupd %%xmm14, 192(%%r10)\n"
+            "4:\n\t"
+            // The registers from the last, so that each reads its neighbour's output of the
+            // step before. The last one's output goes through memory, with the same operations.
+            "vperm2f128 $0x21, 192(%[y]), %%ymm12, %%ymm15\n\t"
+            "vmulpd 6*224(%[s]), %%ymm15, %%ymm14\n\t"
+            "vaddpd %%ymm6, %%ymm14, %%ymm14\n\t"
+            "vmovupd %%ymm14, 192(%[y])\n\t"
+            "vmovapd %%ymm14, 32(%[written])\n\t"
+            "vmulpd 6*224+32(%[s]), %%ymm15, %%ymm6\n\t"
+            "vmulpd 6*224+96(%[s]), %%ymm14, %%ymm14\n\t"
+            "vsubpd %%ymm14, %%ymm6, %%ymm6\n\t"
+            "vaddpd 6*224+192(%[s]), %%ymm6, %%ymm6\n\t"
+            "vmulpd 6*224+64(%[s]), %%ymm15, %%ymm15\n\t"
+            "vmovupd 192(%[y]), %%ymm14\n\t"
+            "vmulpd 6*224+128(%[s]), %%ymm14, %%ymm14\n\t"
+            "vsubpd %%ymm14, %%ymm15, %%ymm15\n\t"
+            "vmovupd %%ymm15, 6*224+192(%[s])\n\t"
+            ALV_STEP("5", "5", "12", "11") ALV_STEP("4", "4", "11", "10") ALV_STEP("3", "3", "10", "9")
+            ALV_STEP("2", "2", "9", "8") ALV_STEP("1", "1", "8", "7")
+            // Register 0: the new sample beside section 0's output of the step before.
+            "vmovsd (%[in0],%[t],8), %%xmm14\n\t"
+            "vmovhpd (%[in1],%[t],8), %%xmm14, %%xmm14\n\t"
+            "vinsertf128 $1, %%xmm7, %%ymm14, %%ymm15\n\t"
+            ALV_RUN("0", "0", "7")
+            "vmovapd %%ymm7, (%[written])\n\t"
+            // The gate hears the tap: the mix (0 + v0 + v1) / 2, and its level follows the
+            // mean of the squares (0 + v0 v0 + v1 v1) / 2.
+            "vmovsd (%[written],%[tapLane]), %%xmm14\n\t"
+            "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"
+            "vaddsd 8(%[written],%[tapLane]), %%xmm14, %%xmm14\n\t"
+            "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"
+            "vmovsd %%xmm14, (%[heard])\n\t"
+            "vmovsd (%[written],%[tapLane]), %%xmm14\n\t"
+            "vmulsd %%xmm14, %%xmm14, %%xmm14\n\t"
+            "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"
+            "vmovsd 8(%[written],%[tapLane]), %%xmm15\n\t"
+            "vmulsd %%xmm15, %%xmm15, %%xmm15\n\t"
+            "vaddsd %%xmm15, %%xmm14, %%xmm14\n\t"
+            "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"
+            "vsubsd %%xmm13, %%xmm14, %%xmm14\n\t"
+            "vmulsd %c[gateCoef](%[f]), %%xmm14, %%xmm14\n\t"
+            "vaddsd %%xmm14, %%xmm13, %%xmm13\n\t"
+            "add $8, %[heard]\n\t"
+            "add $64, %[written]\n\t"
+            "inc %[t]\n\t"
+            "cmp %c[end](%[f]), %[t]\n\t"
+            "jl 1b\n\t"
+            "vmovupd %%ymm0, 160(%[s])\n\tvmovupd %%ymm1, 384(%[s])\n\tvmovupd %%ymm2, 608(%[s])\n\t"
+            "vmovupd %%ymm3, 832(%[s])\n\tvmovupd %%ymm4, 1056(%[s])\n\tvmovupd %%ymm5, 1280(%[s])\n\t"
+            "vmovupd %%ymm6, 1504(%[s])\n\t"
+            "vmovupd %%ymm7, (%[y])\n\tvmovupd %%ymm8, 32(%[y])\n\tvmovupd %%ymm9, 64(%[y])\n\t"
+            "vmovupd %%ymm10, 96(%[y])\n\tvmovupd %%ymm11, 128(%[y])\n\tvmovupd %%ymm12, 160(%[y])\n\t"
+            "vmovsd %%xmm13, %c[meanSquare](%[f])"
+            : [t] "+r"(t), [written] "+r"(written), [heard] "+r"(heard)
+            : [s] "r"(s), [y] "r"(y), [in0] "r"(io.in[0]), [in1] "r"(io.in[1]), [f] "r"(&frame),
+              [tapLane] "r"(tapLane), [end] "i"(offsetof(Frame, end)), [takeFrom] "i"(offsetof(Frame, takeFrom)),
+              [keepAt] "i"(offsetof(Frame, keepAt)), [next] "i"(offsetof(Frame, next)),
+              [kept] "i"(offsetof(Frame, kept)), [meanSquare] "i"(offsetof(Frame, meanSquare)),
+              [gateCoef] "i"(offsetof(Frame, gateCoef)), [zero] "i"(offsetof(Frame, zero)),
+              [half] "i"(offsetof(Frame, half))
+            : "rax", "rdx", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+              "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
+#undef ALV_RUN
+#undef ALV_STEP
+#undef ALV_TAKE
+#undef ALV_TAKE_HALF
+        *io.meanSquare = frame.meanSquare;
+
+        const int outLane = (count - 1) % 2 == 1 ? 2 : 0; // the last section's lanes
+        for (int k = 0; k < t1 - t0; ++k) {
+            Pair o = {outputs[k][1][outLane], outputs[k][1][outLane + 1]};
+            if (io.gain != 1.0) o = o * io.gain;
+            io.out[0][t0 + k - (count - 1)] = o[0];
+            io.out[1][t0 + k - (count - 1)] = o[1];
+        }
+    }
+
     void RestoreKept(int ahead) {
         for (int r = 0; r * P < ahead && r < Registers(); ++r)
             for (int p = 0; p < P && r * P + p < ahead; ++p)
@@ -422,12 +622,21 @@ private:
         }
     }
     static void Take(Section<V>& to, const Section<V>& from, int firstLane, int endLane) {
-        for (int i = firstLane; i < endLane; ++i) {
-            SetLane(to.b0, i, GetLane(from.b0, i));
-            SetLane(to.b1, i, GetLane(from.b1, i));
-            SetLane(to.b2, i, GetLane(from.b2, i));
-            SetLane(to.a1, i, GetLane(from.a1, i));
-            SetLane(to.a2, i, GetLane(from.a2, i));
+        if constexpr (kLanes<V> == 1) {
+            (void)firstLane;
+            (void)endLane;
+            to.b0 = from.b0, to.b1 = from.b1, to.b2 = from.b2, to.a1 = from.a1, to.a2 = from.a2;
+        } else {
+            // Whole registers, blended: the next step reads each back in one load, which a
+            // store of one lane at a time would hold up until the stores are done.
+            using Mask = std::conditional_t<kLanes<V> == 2, PairMask, QuadMask>;
+            Mask taken;
+            for (int i = 0; i < kLanes<V>; ++i) taken[i] = i >= firstLane && i < endLane ? -1 : 0;
+            to.b0 = taken ? from.b0 : to.b0;
+            to.b1 = taken ? from.b1 : to.b1;
+            to.b2 = taken ? from.b2 : to.b2;
+            to.a1 = taken ? from.a1 : to.a1;
+            to.a2 = taken ? from.a2 : to.a2;
         }
     }
 
@@ -548,10 +757,49 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
     double mono[kTickSamples];
 
     auto run = [&](auto& chain) {
+        using Chain = std::decay_t<decltype(chain)>;
         chain.Load(sections, count);
         Listener<L, NC> gate{mGateMeanSquare, mGateCoef};
+        // The tick, once its last sample has reached the tap: the sections after the tap
+        // have not yet worked on the next sample, those before it keep their coefficients.
+        auto tick = [&] {
+            bank.Run(mono, tickAt - segmentStart, mBandPowerCoef);
+            bank.StorePowers(*this);
+            mGateMeanSquare = gate.meanSquare;
+            mSampleCounter = 0;
+            Tick();
+            ticked = true;
+            if (mEqActive != eqWasActive) {
+                end = tickAt; // drain what is in flight with the old chain
+                rewind = true;
+            } else {
+                chain.LoadNext(sections);
+                changeAt = tickAt;
+            }
+            segmentStart = tickAt;
+            tickAt += kTickSamples;
+        };
         L x{};
-        for (int t = 0; t < end + lag; ++t) {
+        for (int t = 0; t < end + lag;) {
+            // Between a run's first and last steps, with the output gain settled, the steps up to
+            // the next tick run as one stretch.
+            if constexpr (std::is_same_v<T, double>) {
+                if constexpr (Chain::kSteady) {
+                    if ((tap == 1 || tap == 2) && t >= lag && t < end && gain == gainTarget) {
+                        const int tickStep = tickAt + tap - 2; // the step that hears sample tickAt - 1
+                        const bool ticks = tickAt <= end;
+                        const int stop = std::min(ticks ? std::min(end, tickStep + 1) : end, t + kTickSamples);
+                        const SteadySteps io{{in[0] + offset, in[1] + offset}, {out[0] + offset, out[1] + offset},
+                                             mono, &gate.meanSquare, mGateCoef, gain, segmentStart + tap - 1,
+                                             changeAt, tickAt, ahead, tap == 2};
+                        chain.RunSteady(io, t, stop);
+                        t = stop;
+                        for (int c = 0; c < NC; ++c) SetLane(x, c, in[c][offset + t - 1]);
+                        if (ticks && t == tickStep + 1) tick();
+                        continue;
+                    }
+                }
+            }
             if (t < end)
                 for (int c = 0; c < NC; ++c) SetLane(x, c, static_cast<double>(in[c][offset + t]));
             if (changeAt >= 0 && t >= changeAt && t <= changeAt + count) chain.TakeNext(t, changeAt);
@@ -571,25 +819,8 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
                 if (gain != 1.0) y = y * gain;
                 for (int c = 0; c < NC; ++c) out[c][offset + done] = static_cast<T>(GetLane(y, c));
             }
-            // The tick, once its last sample has reached the tap: the sections after the tap
-            // have not yet worked on the next sample, those before it keep their coefficients.
-            if (heard == tickAt - 1 && tickAt <= end) {
-                bank.Run(mono, tickAt - segmentStart, mBandPowerCoef);
-                bank.StorePowers(*this);
-                mGateMeanSquare = gate.meanSquare;
-                mSampleCounter = 0;
-                Tick();
-                ticked = true;
-                if (mEqActive != eqWasActive) {
-                    end = tickAt; // drain what is in flight with the old chain
-                    rewind = true;
-                } else {
-                    chain.LoadNext(sections);
-                    changeAt = tickAt;
-                }
-                segmentStart = tickAt;
-                tickAt += kTickSamples;
-            }
+            if (heard == tickAt - 1 && tickAt <= end) tick();
+            ++t;
         }
         // Sections that worked on samples past the new end take them back.
         if (rewind) chain.RestoreKept(ahead);
