@@ -93,27 +93,10 @@ struct Section {
     }
 };
 
-// One packed section from one Biquad per lane; a null lane runs on zero coefficients and state.
-template <class V>
-Section<V> Pack(const Biquad* const* lanes) {
-    Section<V> p{};
-    for (int i = 0; i < kLanes<V>; ++i) {
-        const Biquad* s = lanes[i];
-        if (!s) continue;
-        SetLane(p.b0, i, s->c.b0);
-        SetLane(p.b1, i, s->c.b1);
-        SetLane(p.b2, i, s->c.b2);
-        SetLane(p.a1, i, s->c.a1);
-        SetLane(p.a2, i, s->c.a2);
-        SetLane(p.z1, i, s->z1);
-        SetLane(p.z2, i, s->z2);
-    }
-    return p;
-}
-
-// The coefficients alone, each register built whole before it is stored: TakeNext reads them
-// back within a few steps of the tick that wrote them, and a load forwards from one store but
-// waits for stores of one lane at a time to finish.
+// The coefficients of one packed section from one Biquad per lane (zero for a null lane), each
+// register built whole before it is stored: TakeNext reads them back within a few steps of the
+// tick that wrote them, and a load forwards from one store but waits for stores of one lane at a
+// time to finish.
 template <class V>
 void PackCoefficients(const Biquad* const* lanes, Section<V>& to) {
     V b0{}, b1{}, b2{}, a1{}, a2{};
@@ -127,6 +110,19 @@ void PackCoefficients(const Biquad* const* lanes, Section<V>& to) {
         SetLane(a2, i, c.a2);
     }
     to.b0 = b0, to.b1 = b1, to.b2 = b2, to.a1 = a1, to.a2 = a2;
+}
+
+// One packed section from one Biquad per lane; a null lane runs on zero coefficients and state.
+template <class V>
+Section<V> Pack(const Biquad* const* lanes) {
+    Section<V> p{};
+    PackCoefficients(lanes, p);
+    for (int i = 0; i < kLanes<V>; ++i) {
+        if (!lanes[i]) continue;
+        SetLane(p.z1, i, lanes[i]->z1);
+        SetLane(p.z2, i, lanes[i]->z2);
+    }
+    return p;
 }
 
 // Writes the states back to the lanes' sections; null lanes are dropped.
@@ -794,6 +790,7 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
                                              changeAt, tickAt, ahead, tap == 2};
                         chain.RunSteady(io, t, stop);
                         t = stop;
+                        // The steps after it hold the last sample, as the step-by-step loop leaves them.
                         for (int c = 0; c < NC; ++c) SetLane(x, c, in[c][offset + t - 1]);
                         if (ticks && t == tickStep + 1) tick();
                         continue;

@@ -229,8 +229,9 @@ void OffWhileFading(MatchEngine& e, int round) {
     if (round == 16 && !(e.mHighPass.mFade > 0)) ADD_FAILURE() << "the fade has already ended";
 }
 
-// The plug-in's defaults with a boosting target, then Amount 0 at Speed 100: every gain glides back to 0 dB
-// and the peaking sections switch off at a tick inside a block, which ends the run there.
+// The plug-in's defaults with a boosting target, then Amount 0 at Speed 100: every gain glides
+// back to 0 dB and the peaking sections switch off at a tick inside a block, which ends the run
+// there.
 void AmountToZero(MatchEngine& e, int round) {
     BoostingTarget(e, round);
     if (round != 60) return;
