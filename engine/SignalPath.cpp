@@ -280,8 +280,48 @@ struct SteadySteps {
     int monoShift;
     int changeAt;         // the takes' start (-1: none)
     int keepFrom, ahead;  // the keeps' start and the sections that run ahead of the tap
-    bool tapHigh;         // the gate hears the first register's second section, else its first
+    int tapSection;       // the section whose output the gate hears
 };
+
+// Pieces of the steady stretches' assembly (RunSteady, RunSteadyLong).
+// The take of step t, if any: step takeFrom + j hands register j / 2 its new coefficients (from
+// next), its first section's at even j, all at odd j; ymm<tmp> is free.
+#define ALV_TAKE(k, tmp) "vmovupd " k "(%%r10), %%ymm" tmp "\n\tvmovupd %%ymm" tmp ", " k "(%%r11)\n\t"
+#define ALV_TAKE_HALF(k, tmp)                                                                                \
+    "vmovupd " k "(%%r11), %%ymm" tmp "\n\t"                                                               \
+    "vblendpd $3, " k "(%%r10), %%ymm" tmp ", %%ymm" tmp "\n\t"                                            \
+    "vmovupd %%ymm" tmp ", " k "(%%r11)\n\t"
+#define ALV_TAKES(lastJ, tmp)                                                                                \
+    "mov %[t], %%rax\n\t"                                                                                  \
+    "sub %c[takeFrom](%[f]), %%rax\n\t"                                                                    \
+    "cmp $" lastJ ", %%rax\n\t"                                                                            \
+    "ja 3f\n\t"                                                                                            \
+    "mov %%rax, %%rdx\n\t"                                                                                 \
+    "shr $1, %%rdx\n\t"                                                                                    \
+    "imul $224, %%rdx, %%rdx\n\t"                                                                          \
+    "mov %c[next](%[f]), %%r10\n\t"                                                                        \
+    "add %%rdx, %%r10\n\t"                                                                                 \
+    "lea (%[s],%%rdx), %%r11\n\t"                                                                          \
+    "test $1, %%al\n\t"                                                                                    \
+    "jnz 2f\n\t" ALV_TAKE_HALF("0", tmp) ALV_TAKE_HALF("32", tmp) ALV_TAKE_HALF("64", tmp)                \
+        ALV_TAKE_HALF("96", tmp) ALV_TAKE_HALF("128", tmp) "jmp 3f\n"                                       \
+    "2:\n\t" ALV_TAKE("0", tmp) ALV_TAKE("32", tmp) ALV_TAKE("64", tmp) ALV_TAKE("96", tmp)               \
+        ALV_TAKE("128", tmp) "3:\n\t"
+// The gate hears the tap, its two lanes at v0 and v1: the mix (0 + v0 + v1) / 2 goes to heard,
+// and xmm14 is left with the mean of the squares (0 + v0 v0 + v1 v1) / 2, which its level follows.
+#define ALV_HEAR(v0, v1)                                                                                    \
+    "vmovsd " v0 ", %%xmm14\n\t"                                                                           \
+    "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"                                                          \
+    "vaddsd " v1 ", %%xmm14, %%xmm14\n\t"                                                                  \
+    "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"                                                          \
+    "vmovsd %%xmm14, (%[heard])\n\t"                                                                       \
+    "vmovsd " v0 ", %%xmm14\n\t"                                                                           \
+    "vmulsd %%xmm14, %%xmm14, %%xmm14\n\t"                                                                 \
+    "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"                                                          \
+    "vmovsd " v1 ", %%xmm15\n\t"                                                                           \
+    "vmulsd %%xmm15, %%xmm15, %%xmm15\n\t"                                                                 \
+    "vaddsd %%xmm15, %%xmm14, %%xmm14\n\t"                                                                 \
+    "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"
 
 // A serial chain of sections, P = kLanes<V> / NC consecutive sections to a register (lane
 // p * NC + c is section p of the register, channel c), run skewed over a segment: in step t
@@ -312,8 +352,9 @@ struct SkewedChain {
     static constexpr int P = kLanes<V> / NC;
     static constexpr int kMaxRegisters = R > 0 ? R : (kMaxChain + P - 1) / P;
     // RunSteady is written for seven registers: their z1 states and all but the last output, with
-    // the gate's level and two temporaries, fill AVX2's 16.
+    // the gate's level and two temporaries, fill AVX2's 16. RunSteadyLong is written for twelve.
     static constexpr bool kSteady = R == 7 && P == 2 && std::is_same_v<V, Quad>;
+    static constexpr bool kSteadyLong = R == 12 && P == 2 && std::is_same_v<V, Quad>;
     Section<V> s[kMaxRegisters];
     V y[kMaxRegisters] = {}; // each register's output of the step before
     int count = 0;
@@ -461,7 +502,7 @@ struct SkewedChain {
         int64_t t = t0;
         V* written = outputs[0];
         double* heard = io.mono + (t0 - io.monoShift);
-        const int64_t tapLane = io.tapHigh ? 16 : 0; // bytes into the first register
+        const int64_t tapLane = io.tapSection * 16; // bytes into the first register
 
 // One register r of the step, its input in ymm15; z1 in ymm<z>, output in ymm<o>.
 #define ALV_RUN(r, z, o)                                                                                    \
@@ -477,11 +518,6 @@ struct SkewedChain {
     "vmovupd %%ymm14, " r "*224+192(%[s])\n\t"
 // Register r > 0: its input straddles the outputs of registers r - 1 and r of the step before.
 #define ALV_STEP(r, z, o, before) "vperm2f128 $0x21, %%ymm" o ", %%ymm" before ", %%ymm15\n\t" ALV_RUN(r, z, o)
-// Coefficient k of the register at r11 from the one at r10: whole, or its first section's lanes.
-#define ALV_TAKE(k) "vmovupd " k "(%%r10), %%ymm14\n\tvmovupd %%ymm14, " k "(%%r11)\n\t"
-#define ALV_TAKE_HALF(k)                                                                                     \
-    "vmovupd " k "(%%r11), %%ymm14\n\tvblendpd $3, " k "(%%r10), %%ymm14, %%ymm14\n\tvmovupd %%ymm14, " k    \
-    "(%%r11)\n\t"
 
         asm volatile(
             // z1 states in ymm0-6, the outputs of registers 0-5 of the step before in ymm7-12,
@@ -493,25 +529,7 @@ struct SkewedChain {
             "vmovupd 96(%[y]), %%ymm10\n\tvmovupd 128(%[y]), %%ymm11\n\tvmovupd 160(%[y]), %%ymm12\n\t"
             "vmovsd %c[meanSquare](%[f]), %%xmm13\n"
             "1:\n\t"
-            // The take of this step, if any: step takeFrom + j hands register j / 2 its new
-            // coefficients, its first section's at even j, all at odd j.
-            "mov %[t], %%rax\n\t"
-            "sub %c[takeFrom](%[f]), %%rax\n\t"
-            "cmp $13, %%rax\n\t"
-            "ja 3f\n\t"
-            "mov %%rax, %%rdx\n\t"
-            "shr $1, %%rdx\n\t"
-            "imul $224, %%rdx, %%rdx\n\t"
-            "mov %c[next](%[f]), %%r10\n\t"
-            "add %%rdx, %%r10\n\t"
-            "lea (%[s],%%rdx), %%r11\n\t"
-            "test $1, %%al\n\t"
-            "jnz 2f\n\t"
-            ALV_TAKE_HALF("0") ALV_TAKE_HALF("32") ALV_TAKE_HALF("64") ALV_TAKE_HALF("96") ALV_TAKE_HALF("128")
-            "jmp 3f\n"
-            "2:\n\t"
-            ALV_TAKE("0") ALV_TAKE("32") ALV_TAKE("64") ALV_TAKE("96") ALV_TAKE("128")
-            "3:\n\t"
+            ALV_TAKES("13", "14")
             // The keep: the first section's states just before it works on sample keepAt.
             "cmp %c[keepAt](%[f]), %[t]\n\t"
             "jne 4f\n\t"
@@ -544,20 +562,7 @@ struct SkewedChain {
             "vinsertf128 $1, %%xmm7, %%ymm14, %%ymm15\n\t"
             ALV_RUN("0", "0", "7")
             "vmovapd %%ymm7, (%[written])\n\t"
-            // The gate hears the tap: the mix (0 + v0 + v1) / 2, and its level follows the
-            // mean of the squares (0 + v0 v0 + v1 v1) / 2.
-            "vmovsd (%[written],%[tapLane]), %%xmm14\n\t"
-            "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"
-            "vaddsd 8(%[written],%[tapLane]), %%xmm14, %%xmm14\n\t"
-            "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"
-            "vmovsd %%xmm14, (%[heard])\n\t"
-            "vmovsd (%[written],%[tapLane]), %%xmm14\n\t"
-            "vmulsd %%xmm14, %%xmm14, %%xmm14\n\t"
-            "vaddsd %c[zero](%[f]), %%xmm14, %%xmm14\n\t"
-            "vmovsd 8(%[written],%[tapLane]), %%xmm15\n\t"
-            "vmulsd %%xmm15, %%xmm15, %%xmm15\n\t"
-            "vaddsd %%xmm15, %%xmm14, %%xmm14\n\t"
-            "vmulsd %c[half](%[f]), %%xmm14, %%xmm14\n\t"
+            ALV_HEAR("(%[written],%[tapLane])", "8(%[written],%[tapLane])")
             "vsubsd %%xmm13, %%xmm14, %%xmm14\n\t"
             "vmulsd %c[gateCoef](%[f]), %%xmm14, %%xmm14\n\t"
             "vaddsd %%xmm14, %%xmm13, %%xmm13\n\t"
@@ -583,13 +588,135 @@ struct SkewedChain {
               "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
 #undef ALV_RUN
 #undef ALV_STEP
-#undef ALV_TAKE
-#undef ALV_TAKE_HALF
         *io.meanSquare = frame.meanSquare;
+        WriteOutputs(io, t0, t1, &outputs[0][1], 2);
+    }
 
+    // The same stretch for the longest chain, twelve registers: their z1 states fill ymm0-11 and
+    // every output waits in memory, in y. Each register's input straddles two of them; the
+    // higher one is still in a register from the step of the register above. Four temporaries
+    // rotate: the register above's lower neighbour becomes this one's own output, loaded once.
+    // The sections ahead of the tap keep their states at steps keepFrom .. keepFrom + ahead - 1,
+    // one section per step: at those steps the z1 states of the registers that keep go to memory
+    // first, and the keep copies its lanes from there.
+    [[gnu::target("avx2"), gnu::noinline]] void RunSteadyLong(const SteadySteps& io, int t0, int t1) {
+        static_assert(kSteadyLong);
+        static_assert(sizeof(Section<V>) == 224 && offsetof(Section<V>, b1) == 32 && offsetof(Section<V>, b2) == 64 &&
+                      offsetof(Section<V>, a1) == 96 && offsetof(Section<V>, a2) == 128 &&
+                      offsetof(Section<V>, z1) == 160 && offsetof(Section<V>, z2) == 192);
+        struct Frame {
+            int64_t end, takeFrom, keepAt, ahead;
+            Section<V>* next;
+            Section<V>* kept;
+            double meanSquare, gateCoef, zero, half;
+        } frame{t1, io.changeAt >= 0 ? io.changeAt : int64_t{1} << 40, io.keepFrom, io.ahead, next, kept,
+                *io.meanSquare, io.gateCoef, 0.0, 0.5};
+        alignas(32) V outputs[kTickSamples]; // the last register's output, per step
+        int64_t t = t0;
+        V* written = outputs;
+        double* heard = io.mono + (t0 - io.monoShift);
+        const double* tapAt = reinterpret_cast<const double*>(&y[io.tapSection / 2]) + io.tapSection % 2 * 2;
+
+// Register r: its input in ymm<x>, built from y[r - 1] (loaded into ymm<b>) and y[r] (in
+// ymm<a>, which then takes the new output); z1 in ymm<r>, ymm<tmp> a temporary.
+#define ALV_RUN(r, a, x, tmp)                                                                             \
+    "vmulpd " #r "*224(%[s]), %%ymm" x ", %%ymm" a "\n\t"          /* y = b0 x */                          \
+    "vaddpd %%ymm" #r ", %%ymm" a ", %%ymm" a "\n\t"               /*   + z1 */                            \
+    "vmovupd %%ymm" a ", " #r "*32(%[y])\n\t"                                                             \
+    "vmulpd " #r "*224+32(%[s]), %%ymm" x ", %%ymm" #r "\n\t"      /* z1 = b1 x */                         \
+    "vmulpd " #r "*224+96(%[s]), %%ymm" a ", %%ymm" tmp "\n\t"     /*   - a1 y */                          \
+    "vsubpd %%ymm" tmp ", %%ymm" #r ", %%ymm" #r "\n\t"                                                   \
+    "vaddpd " #r "*224+192(%[s]), %%ymm" #r ", %%ymm" #r "\n\t"    /*   + z2 */                            \
+    "vmulpd " #r "*224+64(%[s]), %%ymm" x ", %%ymm" tmp "\n\t"     /* z2 = b2 x */                         \
+    "vmulpd " #r "*224+128(%[s]), %%ymm" a ", %%ymm" x "\n\t"      /*   - a2 y */                          \
+    "vsubpd %%ymm" x ", %%ymm" tmp ", %%ymm" tmp "\n\t"                                                   \
+    "vmovupd %%ymm" tmp ", " #r "*224+192(%[s])\n\t"
+#define ALV_STEP(r, below, a, b, x, tmp)                                                                  \
+    "vmovupd " #below "*32(%[y]), %%ymm" b "\n\t"                                                         \
+    "vperm2f128 $0x21, %%ymm" a ", %%ymm" b ", %%ymm" x "\n\t" ALV_RUN(r, a, x, tmp)
+#define ALV_Z1(r) "vmovupd %%ymm" #r ", " #r "*224+160(%[s])\n\t"
+
+        asm volatile(
+            "vmovupd 160(%[s]), %%ymm0\n\tvmovupd 384(%[s]), %%ymm1\n\tvmovupd 608(%[s]), %%ymm2\n\t"
+            "vmovupd 832(%[s]), %%ymm3\n\tvmovupd 1056(%[s]), %%ymm4\n\tvmovupd 1280(%[s]), %%ymm5\n\t"
+            "vmovupd 1504(%[s]), %%ymm6\n\tvmovupd 1728(%[s]), %%ymm7\n\tvmovupd 1952(%[s]), %%ymm8\n\t"
+            "vmovupd 2176(%[s]), %%ymm9\n\tvmovupd 2400(%[s]), %%ymm10\n\tvmovupd 2624(%[s]), %%ymm11\n"
+            "1:\n\t"
+            ALV_TAKES("23", "12")
+            // The keep: section k = t - keepAt, just before it works on sample keepAt.
+            "mov %[t], %%rax\n\t"
+            "sub %c[keepAt](%[f]), %%rax\n\t"
+            "cmp %c[ahead](%[f]), %%rax\n\t"
+            "jae 4f\n\t"
+            ALV_Z1(0) ALV_Z1(1) ALV_Z1(2) ALV_Z1(3) ALV_Z1(4) ALV_Z1(5)
+            "cmpq $12, %c[ahead](%[f])\n\t" // the higher registers only when sections there keep
+            "jbe 5f\n\t"
+            ALV_Z1(6) ALV_Z1(7) ALV_Z1(8) ALV_Z1(9) ALV_Z1(10) ALV_Z1(11)
+            "5:\n\t"
+            "mov %%rax, %%rdx\n\t"
+            "shr $1, %%rdx\n\t"
+            "imul $224, %%rdx, %%rdx\n\t"
+            "and $1, %%eax\n\t"
+            "shl $4, %%eax\n\t"
+            "add %%rax, %%rdx\n\t"
+            "mov %c[kept](%[f]), %%r10\n\t"
+            "vmovupd 160(%[s],%%rdx), %%xmm12\n\t"
+            "vmovupd %%xmm12, 160(%%r10,%%rdx)\n\t"
+            "vmovupd 192(%[s],%%rdx), %%xmm12\n\t"
+            "vmovupd %%xmm12, 192(%%r10,%%rdx)\n"
+            "4:\n\t"
+            // The registers from the last, so that each reads its neighbours' outputs of the
+            // step before.
+            "vmovupd 11*32(%[y]), %%ymm12\n\t"
+            ALV_STEP(11, 10, "12", "13", "14", "15") ALV_STEP(10, 9, "13", "14", "15", "12")
+            ALV_STEP(9, 8, "14", "15", "12", "13") ALV_STEP(8, 7, "15", "12", "13", "14")
+            ALV_STEP(7, 6, "12", "13", "14", "15") ALV_STEP(6, 5, "13", "14", "15", "12")
+            ALV_STEP(5, 4, "14", "15", "12", "13") ALV_STEP(4, 3, "15", "12", "13", "14")
+            ALV_STEP(3, 2, "12", "13", "14", "15") ALV_STEP(2, 1, "13", "14", "15", "12")
+            ALV_STEP(1, 0, "14", "15", "12", "13")
+            // Register 0: the new sample beside section 0's output of the step before.
+            "vmovsd (%[in0],%[t],8), %%xmm13\n\t"
+            "vmovhpd (%[in1],%[t],8), %%xmm13, %%xmm13\n\t"
+            "vinsertf128 $1, %%xmm15, %%ymm13, %%ymm13\n\t"
+            ALV_RUN(0, "15", "13", "14")
+            "vmovupd 11*32(%[y]), %%ymm12\n\t"
+            "vmovapd %%ymm12, (%[written])\n\t"
+            ALV_HEAR("(%[tap])", "8(%[tap])")
+            "vmovsd %c[meanSquare](%[f]), %%xmm13\n\t"
+            "vsubsd %%xmm13, %%xmm14, %%xmm14\n\t"
+            "vmulsd %c[gateCoef](%[f]), %%xmm14, %%xmm14\n\t"
+            "vaddsd %%xmm14, %%xmm13, %%xmm13\n\t"
+            "vmovsd %%xmm13, %c[meanSquare](%[f])\n\t"
+            "add $8, %[heard]\n\t"
+            "add $32, %[written]\n\t"
+            "inc %[t]\n\t"
+            "cmp %c[end](%[f]), %[t]\n\t"
+            "jl 1b\n\t"
+            ALV_Z1(0) ALV_Z1(1) ALV_Z1(2) ALV_Z1(3) ALV_Z1(4) ALV_Z1(5)
+            ALV_Z1(6) ALV_Z1(7) ALV_Z1(8) ALV_Z1(9) ALV_Z1(10) ALV_Z1(11)
+            : [t] "+r"(t), [written] "+r"(written), [heard] "+r"(heard)
+            : [s] "r"(s), [y] "r"(y), [in0] "r"(io.in[0]), [in1] "r"(io.in[1]), [f] "r"(&frame),
+              [tap] "r"(tapAt), [end] "i"(offsetof(Frame, end)), [takeFrom] "i"(offsetof(Frame, takeFrom)),
+              [keepAt] "i"(offsetof(Frame, keepAt)), [ahead] "i"(offsetof(Frame, ahead)),
+              [next] "i"(offsetof(Frame, next)), [kept] "i"(offsetof(Frame, kept)),
+              [meanSquare] "i"(offsetof(Frame, meanSquare)), [gateCoef] "i"(offsetof(Frame, gateCoef)),
+              [zero] "i"(offsetof(Frame, zero)), [half] "i"(offsetof(Frame, half))
+            : "rax", "rdx", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
+              "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
+#undef ALV_RUN
+#undef ALV_STEP
+#undef ALV_Z1
+        *io.meanSquare = frame.meanSquare;
+        WriteOutputs(io, t0, t1, outputs, 1);
+    }
+
+    // The chain's output of steps t0 .. t1 - 1, from the last register's output of step t0 + k
+    // at last[k * stride].
+    void WriteOutputs(const SteadySteps& io, int t0, int t1, const V* last, int stride) const {
         const int outLane = (count - 1) % 2 == 1 ? 2 : 0; // the last section's lanes
         for (int k = 0; k < t1 - t0; ++k) {
-            Pair o = {outputs[k][1][outLane], outputs[k][1][outLane + 1]};
+            const V& v = last[k * stride];
+            Pair o = {v[outLane], v[outLane + 1]};
             if (io.gain != 1.0) o = o * io.gain;
             io.out[0][t0 + k - (count - 1)] = o[0];
             io.out[1][t0 + k - (count - 1)] = o[1];
@@ -654,6 +781,10 @@ private:
         }
     }
 };
+#undef ALV_TAKE
+#undef ALV_TAKE_HALF
+#undef ALV_TAKES
+#undef ALV_HEAR
 
 } // namespace
 
@@ -780,15 +911,19 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
             // Between a run's first and last steps, with the output gain settled, the steps up to
             // the next tick run as one stretch.
             if constexpr (std::is_same_v<T, double>) {
-                if constexpr (Chain::kSteady) {
-                    if ((tap == 1 || tap == 2) && t >= lag && t < end && gain == gainTarget) {
+                if constexpr (Chain::kSteady || Chain::kSteadyLong) {
+                    if ((Chain::kSteadyLong ? tap >= 1 : tap == 1 || tap == 2) && t >= lag && t < end &&
+                        gain == gainTarget) {
                         const int tickStep = tickAt + tap - 2; // the step that hears sample tickAt - 1
                         const bool ticks = tickAt <= end;
                         const int stop = std::min(ticks ? std::min(end, tickStep + 1) : end, t + kTickSamples);
                         const SteadySteps io{{in[0] + offset, in[1] + offset}, {out[0] + offset, out[1] + offset},
                                              mono, &gate.meanSquare, mGateCoef, gain, segmentStart + tap - 1,
-                                             changeAt, tickAt, ahead, tap == 2};
-                        chain.RunSteady(io, t, stop);
+                                             changeAt, tickAt, ahead, tap - 1};
+                        if constexpr (Chain::kSteady)
+                            chain.RunSteady(io, t, stop);
+                        else
+                            chain.RunSteadyLong(io, t, stop);
                         t = stop;
                         // The steps after it hold the last sample, as the step-by-step loop leaves them.
                         for (int c = 0; c < NC; ++c) SetLane(x, c, in[c][offset + t - 1]);
