@@ -518,6 +518,14 @@ struct SkewedChain {
     "vmovupd %%ymm14, " r "*224+192(%[s])\n\t"
 // Register r > 0: its input straddles the outputs of registers r - 1 and r of the step before.
 #define ALV_STEP(r, z, o, before) "vperm2f128 $0x21, %%ymm" o ", %%ymm" before ", %%ymm15\n\t" ALV_RUN(r, z, o)
+// The gate hears the step before's tap, whose inputs are long ready by then, and the chain's
+// work need not wait behind its chain of scalar operations.
+#define ALV_GATE                                                                                             \
+    ALV_HEAR("-64(%[written],%[tapLane])", "-56(%[written],%[tapLane])")                                     \
+    "vsubsd %%xmm13, %%xmm14, %%xmm14\n\t"                                                                   \
+    "vmulsd %c[gateCoef](%[f]), %%xmm14, %%xmm14\n\t"                                                        \
+    "vaddsd %%xmm14, %%xmm13, %%xmm13\n\t"                                                                   \
+    "add $8, %[heard]\n\t"
 
         asm volatile(
             // z1 states in ymm0-6, the outputs of registers 0-5 of the step before in ymm7-12,
@@ -528,7 +536,10 @@ struct SkewedChain {
             "vmovupd (%[y]), %%ymm7\n\tvmovupd 32(%[y]), %%ymm8\n\tvmovupd 64(%[y]), %%ymm9\n\t"
             "vmovupd 96(%[y]), %%ymm10\n\tvmovupd 128(%[y]), %%ymm11\n\tvmovupd 160(%[y]), %%ymm12\n\t"
             "vmovsd %c[meanSquare](%[f]), %%xmm13\n"
+            "jmp 6f\n"
             "1:\n\t"
+            ALV_GATE
+            "6:\n\t"
             ALV_TAKES("13", "14")
             // The keep: the first section's states just before it works on sample keepAt.
             "cmp %c[keepAt](%[f]), %[t]\n\t"
@@ -562,15 +573,11 @@ struct SkewedChain {
             "vinsertf128 $1, %%xmm7, %%ymm14, %%ymm15\n\t"
             ALV_RUN("0", "0", "7")
             "vmovapd %%ymm7, (%[written])\n\t"
-            ALV_HEAR("(%[written],%[tapLane])", "8(%[written],%[tapLane])")
-            "vsubsd %%xmm13, %%xmm14, %%xmm14\n\t"
-            "vmulsd %c[gateCoef](%[f]), %%xmm14, %%xmm14\n\t"
-            "vaddsd %%xmm14, %%xmm13, %%xmm13\n\t"
-            "add $8, %[heard]\n\t"
             "add $64, %[written]\n\t"
             "inc %[t]\n\t"
             "cmp %c[end](%[f]), %[t]\n\t"
             "jl 1b\n\t"
+            ALV_GATE
             "vmovupd %%ymm0, 160(%[s])\n\tvmovupd %%ymm1, 384(%[s])\n\tvmovupd %%ymm2, 608(%[s])\n\t"
             "vmovupd %%ymm3, 832(%[s])\n\tvmovupd %%ymm4, 1056(%[s])\n\tvmovupd %%ymm5, 1280(%[s])\n\t"
             "vmovupd %%ymm6, 1504(%[s])\n\t"
@@ -588,6 +595,7 @@ struct SkewedChain {
               "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
 #undef ALV_RUN
 #undef ALV_STEP
+#undef ALV_GATE
         *io.meanSquare = frame.meanSquare;
         WriteOutputs(io, t0, t1, &outputs[0][1], 2);
     }
