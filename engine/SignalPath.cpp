@@ -283,7 +283,20 @@ struct SteadySteps {
     int tapSection;       // the section whose output the gate hears
 };
 
-// Pieces of the steady stretches' assembly (RunSteady, RunSteadyLong).
+// Pieces of the steady stretches' assembly (RunSteady, RunSteadyLong), which address a
+// section's fields by these offsets.
+static_assert(sizeof(Section<Quad>) == 224 && offsetof(Section<Quad>, b1) == 32 && offsetof(Section<Quad>, b2) == 64 &&
+              offsetof(Section<Quad>, a1) == 96 && offsetof(Section<Quad>, a2) == 128 &&
+              offsetof(Section<Quad>, z1) == 160 && offsetof(Section<Quad>, z2) == 192);
+#define ALV_FRAME_OPERANDS                                                                                   \
+    [end] "i"(offsetof(Frame, end)), [takeFrom] "i"(offsetof(Frame, takeFrom)),                              \
+        [keepAt] "i"(offsetof(Frame, keepAt)), [ahead] "i"(offsetof(Frame, ahead)),                          \
+        [next] "i"(offsetof(Frame, next)), [kept] "i"(offsetof(Frame, kept)),                                \
+        [meanSquare] "i"(offsetof(Frame, meanSquare)), [gateCoef] "i"(offsetof(Frame, gateCoef)),            \
+        [zero] "i"(offsetof(Frame, zero)), [half] "i"(offsetof(Frame, half))
+#define ALV_CLOBBERS                                                                                         \
+    "rax", "rdx", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8", "xmm9",  \
+        "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory"
 // The take of step t, if any: step takeFrom + j hands register j / 2 its new coefficients (from
 // next), its first section's at even j, all at odd j; ymm<tmp> is free.
 #define ALV_TAKE(k, tmp) "vmovupd " k "(%%r10), %%ymm" tmp "\n\tvmovupd %%ymm" tmp ", " k "(%%r11)\n\t"
@@ -476,6 +489,20 @@ struct SkewedChain {
                     }
         }
     }
+    // What the stretches' assembly reads through one pointer, at the offsets ALV_FRAME_OPERANDS
+    // names: the end step, the takes' start (far off when none), the keeps' start (-1 when no
+    // section runs ahead) and their count, and the gate's level and constants.
+    struct Frame {
+        int64_t end, takeFrom, keepAt, ahead;
+        Section<V>* next;
+        Section<V>* kept;
+        double meanSquare, gateCoef, zero, half;
+    };
+    Frame FrameFor(const SteadySteps& io, int t1) {
+        return {t1, io.changeAt >= 0 ? io.changeAt : int64_t{1} << 40, io.ahead > 0 ? io.keepFrom : -1,
+                io.ahead, next, kept, *io.meanSquare, io.gateCoef, 0.0, 0.5};
+    }
+
     // Steps t0 .. t1 - 1 of a run (at most kTickSamples), each with a sample for every section and
     // none with a tick: what Step, the takes, the keeps, the gate and the output do there, in
     // their order. For the chain of seven registers whose tap is in the first one. The steps are
@@ -487,16 +514,7 @@ struct SkewedChain {
     // operation is Section::Run's and Listener::Hear's, in their order.
     [[gnu::target("avx2"), gnu::noinline]] void RunSteady(const SteadySteps& io, int t0, int t1) {
         static_assert(kSteady);
-        static_assert(sizeof(Section<V>) == 224 && offsetof(Section<V>, b1) == 32 && offsetof(Section<V>, b2) == 64 &&
-                      offsetof(Section<V>, a1) == 96 && offsetof(Section<V>, a2) == 128 &&
-                      offsetof(Section<V>, z1) == 160 && offsetof(Section<V>, z2) == 192);
-        struct Frame {
-            int64_t end, takeFrom, keepAt;
-            Section<V>* next;
-            Section<V>* kept;
-            double meanSquare, gateCoef, zero, half;
-        } frame{t1, io.changeAt >= 0 ? io.changeAt : int64_t{1} << 40, io.ahead > 0 ? io.keepFrom : -1, next, kept,
-                *io.meanSquare, io.gateCoef, 0.0, 0.5};
+        Frame frame = FrameFor(io, t1);
         // Per step: the first register's output (the tap) and the last register's.
         alignas(32) V outputs[kTickSamples][2];
         int64_t t = t0;
@@ -586,13 +604,8 @@ struct SkewedChain {
             "vmovsd %%xmm13, %c[meanSquare](%[f])"
             : [t] "+r"(t), [written] "+r"(written), [heard] "+r"(heard)
             : [s] "r"(s), [y] "r"(y), [in0] "r"(io.in[0]), [in1] "r"(io.in[1]), [f] "r"(&frame),
-              [tapLane] "r"(tapLane), [end] "i"(offsetof(Frame, end)), [takeFrom] "i"(offsetof(Frame, takeFrom)),
-              [keepAt] "i"(offsetof(Frame, keepAt)), [next] "i"(offsetof(Frame, next)),
-              [kept] "i"(offsetof(Frame, kept)), [meanSquare] "i"(offsetof(Frame, meanSquare)),
-              [gateCoef] "i"(offsetof(Frame, gateCoef)), [zero] "i"(offsetof(Frame, zero)),
-              [half] "i"(offsetof(Frame, half))
-            : "rax", "rdx", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
-              "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
+              [tapLane] "r"(tapLane), ALV_FRAME_OPERANDS
+            : ALV_CLOBBERS);
 #undef ALV_RUN
 #undef ALV_STEP
 #undef ALV_GATE
@@ -609,16 +622,7 @@ struct SkewedChain {
     // first, and the keep copies its lanes from there.
     [[gnu::target("avx2"), gnu::noinline]] void RunSteadyLong(const SteadySteps& io, int t0, int t1) {
         static_assert(kSteadyLong);
-        static_assert(sizeof(Section<V>) == 224 && offsetof(Section<V>, b1) == 32 && offsetof(Section<V>, b2) == 64 &&
-                      offsetof(Section<V>, a1) == 96 && offsetof(Section<V>, a2) == 128 &&
-                      offsetof(Section<V>, z1) == 160 && offsetof(Section<V>, z2) == 192);
-        struct Frame {
-            int64_t end, takeFrom, keepAt, ahead;
-            Section<V>* next;
-            Section<V>* kept;
-            double meanSquare, gateCoef, zero, half;
-        } frame{t1, io.changeAt >= 0 ? io.changeAt : int64_t{1} << 40, io.keepFrom, io.ahead, next, kept,
-                *io.meanSquare, io.gateCoef, 0.0, 0.5};
+        Frame frame = FrameFor(io, t1);
         alignas(32) V outputs[kTickSamples]; // the last register's output, per step
         int64_t t = t0;
         V* written = outputs;
@@ -704,13 +708,8 @@ struct SkewedChain {
             ALV_Z1(6) ALV_Z1(7) ALV_Z1(8) ALV_Z1(9) ALV_Z1(10) ALV_Z1(11)
             : [t] "+r"(t), [written] "+r"(written), [heard] "+r"(heard)
             : [s] "r"(s), [y] "r"(y), [in0] "r"(io.in[0]), [in1] "r"(io.in[1]), [f] "r"(&frame),
-              [tap] "r"(tapAt), [end] "i"(offsetof(Frame, end)), [takeFrom] "i"(offsetof(Frame, takeFrom)),
-              [keepAt] "i"(offsetof(Frame, keepAt)), [ahead] "i"(offsetof(Frame, ahead)),
-              [next] "i"(offsetof(Frame, next)), [kept] "i"(offsetof(Frame, kept)),
-              [meanSquare] "i"(offsetof(Frame, meanSquare)), [gateCoef] "i"(offsetof(Frame, gateCoef)),
-              [zero] "i"(offsetof(Frame, zero)), [half] "i"(offsetof(Frame, half))
-            : "rax", "rdx", "r10", "r11", "xmm0", "xmm1", "xmm2", "xmm3", "xmm4", "xmm5", "xmm6", "xmm7", "xmm8",
-              "xmm9", "xmm10", "xmm11", "xmm12", "xmm13", "xmm14", "xmm15", "cc", "memory");
+              [tap] "r"(tapAt), ALV_FRAME_OPERANDS
+            : ALV_CLOBBERS);
 #undef ALV_RUN
 #undef ALV_STEP
 #undef ALV_Z1
@@ -793,6 +792,8 @@ private:
 #undef ALV_TAKE_HALF
 #undef ALV_TAKES
 #undef ALV_HEAR
+#undef ALV_FRAME_OPERANDS
+#undef ALV_CLOBBERS
 
 } // namespace
 

@@ -241,13 +241,13 @@ void AmountToZero(MatchEngine& e, int round) {
     s.speed = 1;
     e.ApplySettings(s);
 }
-// A boosting target, then Amount 0 and 100 in turn at Speed 100, so that the peaking sections
-// switch off again and again, at ticks that fall at other points of the blocks.
-template <EngineSettings (*Settings)()>
-void AmountOffAndOn(MatchEngine& e, int round) {
+// The longest chain with a boosting target, then Amount 0 and 100 in turn at Speed 100, so that
+// the peaking sections switch off again and again, at ticks that fall at other points of the
+// blocks.
+void LongestChainOffAndOn(MatchEngine& e, int round) {
     BoostingTarget(e, round);
     if (round % 300 != 60 && (round % 300 != 0 || round == 0)) return;
-    EngineSettings s = Settings();
+    EngineSettings s = Busy<48, 48, true>();
     s.amount = round % 300 == 60 ? 0 : 1;
     s.speed = 1;
     e.ApplySettings(s);
@@ -292,7 +292,7 @@ const Scenario kScenarios[] = {
     {"longest chain stereo 32k (odd section count)", 2, 32000, false, Busy<48, 48, true>, BoostingTarget, Steady, 90,
      NeedsEq},
     {"longest chain stereo, peaking sections switched off and on", 2, 48000, false, Busy<48, 48, true>,
-     AmountOffAndOn<Busy<48, 48, true>>, Steady, 900, NeedsEqSwitchedOff},
+     LongestChainOffAndOn, Steady, 900, NeedsEqSwitchedOff},
     {"floor tracking and boost guard stereo 48k", 2, 48000, false, GuardSettings, BoostingTarget, QuietThenLoud, 200,
      NeedsFloorAndSignal},
     {"learning completes mono 22.05k", 1, 22050, false, PluginDefaults, StartLearningAtOnce, Steady, 520,
