@@ -4,6 +4,7 @@
 
 #include "BandTables.h"
 #include "EngineMath.h"
+#include "PeakDesign.h"
 
 #include <cmath>
 
@@ -96,20 +97,7 @@ BiquadCoeffs DesignShelf(bool highShelf, double freqHz, double gainDb, double q,
     return f;
 }
 
-namespace {
-
-// The peak's arithmetic over one design (V double) or four side by side (V Double4).
-template <class V>
-void PeakFromShape(V cosW0, V alpha, V gainDb, V& b0, V& b1, V& b2, V& a2) {
-    const V A = Exp10(gainDb / 40.0);
-    const V a0 = 1.0 + alpha / A;
-    b0 = (1.0 + alpha * A) / a0;
-    b1 = -2.0 * cosW0 / a0;
-    b2 = (1.0 - alpha * A) / a0;
-    a2 = (1.0 - alpha / A) / a0;
-}
-
-} // namespace
+using peak_detail::PeakFromShape;
 
 BiquadCoeffs DesignPeakFromShape(double cosW0, double alpha, double gainDb) {
     BiquadCoeffs f;
@@ -121,12 +109,8 @@ BiquadCoeffs DesignPeakFromShape(double cosW0, double alpha, double gainDb) {
 namespace {
 
 inline void PeaksFromShape(const double cosW0[4], const double alpha[4], const double gainDb[4], BiquadCoeffs out[4]) {
-    const Double4 c = {cosW0[0], cosW0[1], cosW0[2], cosW0[3]};
-    const Double4 a = {alpha[0], alpha[1], alpha[2], alpha[3]};
-    const Double4 g = {gainDb[0], gainDb[1], gainDb[2], gainDb[3]};
-    Double4 b0, b1, b2, a2;
-    PeakFromShape(c, a, g, b0, b1, b2, a2);
-    for (int k = 0; k < 4; ++k) out[k] = {b0[k], b1[k], b2[k], b1[k], a2[k]};
+    peak_detail::PeaksFromShape(Double4{cosW0[0], cosW0[1], cosW0[2], cosW0[3]}, Double4{alpha[0], alpha[1], alpha[2], alpha[3]},
+                                Double4{gainDb[0], gainDb[1], gainDb[2], gainDb[3]}, out);
 }
 
 // Built for AVX2 where the CPU has it, as the four-lane form needs the wide registers to pay.

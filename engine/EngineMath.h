@@ -3,8 +3,8 @@
 // functions, so both compute the same bits; and being the program's own, the results do not
 // depend on the C library's version. Any thread; never allocates.
 //
-// Log10 and Exp10 are one algorithm over a plain double or four doubles side by side: each lane
-// of the four-lane form performs exactly the operations of the scalar form (only +, -, *, /,
+// Log10 and Exp10 are one algorithm over a plain double, four doubles or packs of them side by side:
+// each lane of a wide form performs exactly the operations of the scalar form (only +, -, *, /,
 // comparisons and bit moves; the program is built without contracted multiply-adds), so a lane
 // equals the scalar result bit for bit. Both stay within one unit in the last place of the
 // exact value (tests/engine/EngineMathTest.cpp checks them against long double).
@@ -13,6 +13,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstring>
+#include <type_traits>
 
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wpsabi" // four-lane values never cross a non-inlined call
@@ -21,8 +22,70 @@ namespace alvemorne {
 
 using Double4 = double __attribute__((vector_size(32)));
 using Int4 = int64_t __attribute__((vector_size(32)));
+// K four-lane registers side by side, each operation applied to all K before the next one:
+// the K dependency chains of one call overlap instead of waiting on each other.
+template <int K>
+struct Pack {
+    Double4 v[K];
+};
+template <int K>
+struct IntPack {
+    Int4 v[K];
+};
 
 namespace math_detail {
+
+#define ALVEMORNE_PACK_OPERATOR(P, OP)                                                        \
+    template <int K>                                                                          \
+    inline auto operator OP(const P<K>& a, const P<K>& b) {                                   \
+        P<K> r;                                                                               \
+        for (int k = 0; k < K; ++k) r.v[k] = a.v[k] OP b.v[k];                                \
+        return r;                                                                             \
+    }                                                                                         \
+    template <int K, class S, class = std::enable_if_t<std::is_arithmetic_v<S>>>              \
+    inline P<K> operator OP(const P<K>& a, S b) {                                             \
+        P<K> r;                                                                               \
+        for (int k = 0; k < K; ++k) r.v[k] = a.v[k] OP b;                                     \
+        return r;                                                                             \
+    }                                                                                         \
+    template <int K, class S, class = std::enable_if_t<std::is_arithmetic_v<S>>>              \
+    inline P<K> operator OP(S a, const P<K>& b) {                                             \
+        P<K> r;                                                                               \
+        for (int k = 0; k < K; ++k) r.v[k] = a OP b.v[k];                                     \
+        return r;                                                                             \
+    }
+
+#define ALVEMORNE_PACK_COMPARISON(OP)                                                         \
+    template <int K>                                                                          \
+    inline IntPack<K> operator OP(const Pack<K>& a, const Pack<K>& b) {                       \
+        IntPack<K> r;                                                                         \
+        for (int k = 0; k < K; ++k) r.v[k] = a.v[k] OP b.v[k];                                \
+        return r;                                                                             \
+    }
+
+ALVEMORNE_PACK_OPERATOR(Pack, +)
+ALVEMORNE_PACK_OPERATOR(Pack, -)
+ALVEMORNE_PACK_OPERATOR(Pack, *)
+ALVEMORNE_PACK_OPERATOR(Pack, /)
+ALVEMORNE_PACK_OPERATOR(IntPack, +)
+ALVEMORNE_PACK_OPERATOR(IntPack, -)
+ALVEMORNE_PACK_OPERATOR(IntPack, &)
+ALVEMORNE_PACK_OPERATOR(IntPack, |)
+ALVEMORNE_PACK_OPERATOR(IntPack, >>)
+ALVEMORNE_PACK_OPERATOR(IntPack, <<)
+ALVEMORNE_PACK_COMPARISON(<)
+ALVEMORNE_PACK_COMPARISON(>)
+ALVEMORNE_PACK_COMPARISON(==)
+
+#undef ALVEMORNE_PACK_OPERATOR
+#undef ALVEMORNE_PACK_COMPARISON
+
+template <int K>
+inline Pack<K> operator-(const Pack<K>& a) {
+    Pack<K> r;
+    for (int k = 0; k < K; ++k) r.v[k] = -a.v[k];
+    return r;
+}
 
 template <class V>
 struct IntOf;
@@ -33,6 +96,10 @@ struct IntOf<double> {
 template <>
 struct IntOf<Double4> {
     using type = Int4;
+};
+template <int K>
+struct IntOf<Pack<K>> {
+    using type = IntPack<K>;
 };
 template <class V>
 using IntV = typename IntOf<V>::type;
@@ -51,15 +118,26 @@ inline V FromBits(IntV<V> i) {
 }
 template <class V>
 inline V Splat(double x) {
-    if constexpr (sizeof(V) == sizeof(double))
+    if constexpr (sizeof(V) == sizeof(double)) {
         return x;
-    else
+    } else if constexpr (sizeof(V) == sizeof(Double4)) {
         return V{x, x, x, x};
+    } else {
+        V v;
+        for (auto& r : v.v) r = Double4{x, x, x, x};
+        return v;
+    }
 }
 // mask ? a : b, lane by lane (a comparison's result is the mask).
 template <class V, class M>
 inline V Select(M mask, V a, V b) {
     return mask ? a : b;
+}
+template <int K>
+inline Pack<K> Select(const IntPack<K>& mask, const Pack<K>& a, const Pack<K>& b) {
+    Pack<K> r;
+    for (int k = 0; k < K; ++k) r.v[k] = mask.v[k] ? a.v[k] : b.v[k];
+    return r;
 }
 
 // log10(2) and 1/ln(10) split into a head of 32 significant bits (its products with small
@@ -160,6 +238,14 @@ inline double Log10(double x) { return math_detail::Log10(x); }
 inline double Exp10(double x) { return math_detail::Exp10(x); }
 inline Double4 Log10(Double4 x) { return math_detail::Log10(x); }
 inline Double4 Exp10(Double4 x) { return math_detail::Exp10(x); }
+template <int K>
+inline Pack<K> Log10(const Pack<K>& x) {
+    return math_detail::Log10(x);
+}
+template <int K>
+inline Pack<K> Exp10(const Pack<K>& x) {
+    return math_detail::Exp10(x);
+}
 
 // y[i] = Log10(x[i]) and y[i] = Exp10(x[i]) for n values, n a multiple of 4, built for AVX2 where
 // the CPU has it (the four-lane form needs the wide registers to pay). Same bits as the scalar

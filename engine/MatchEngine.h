@@ -166,11 +166,17 @@ private:
     };
     const LossTerms& FreshLossTerms(LossTerms& cache, bool highPass, double freqHz, int32_t slopeDb) const;
 
+    // The tick, built for the x86-64 baseline and for AVX2 (then with the gain law and the peak
+    // designs four bands to a register, all in one function).
+    template <bool Wide>
+    void TickBody();
+    void TickBase();
+    void TickWide();
     void RunGainLaw(int midCount);
-    // The same law four bands to a register, and that built for AVX2.
+    // The same law four bands to a register.
     void RunGainLawFourLanes(int midCount);
-    void RunGainLawWide(int midCount);
     // Redesigns the peaking sections of these bands for their applied gains.
+    template <bool Wide>
     void RedesignPeaks(const int* bands, int count);
     // Pre-EQ band k's sections from mPreEqCurrent[k]; then mPreEqActive from all four bands
     // (their states cleared when none is active).

@@ -1,9 +1,11 @@
 // The 32-sample control tick: glides, gate, gated balance, noise floor, learning from the
 // input and the gain law; and the target operations the owner calls between blocks.
 #include "MatchEngine.h"
+#include "PeakDesign.h"
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace alvemorne {
@@ -26,12 +28,8 @@ void LevelsDb(const double values[kBandCount], const double offsets[kBandCount],
     for (int i = 0; i < kBandCount; ++i) levels[i] = 10.0 * levels[i] - offsets[i];
 }
 
-} // namespace
-
-BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
-    static constexpr double kNoOffsets[kBandCount] = {};
-    double all[kBandCount];
-    LevelsDb(powers, kNoOffsets, all);
+// The balance from the levels 10 log10(p + 1e-30) of all twelve bands.
+inline BalanceCurve BalanceFromLevels(const double all[kBandCount], const bool enabled[kBandCount]) {
     double levels[kBandCount] = {};
     double sum = 0.0;
     int count = 0;
@@ -49,7 +47,36 @@ BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool 
     return r;
 }
 
+template <int K>
+inline Pack<K> LoadPack(const double* p) {
+    Pack<K> v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+}
+
+} // namespace
+
+BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
+    static constexpr double kNoOffsets[kBandCount] = {};
+    double all[kBandCount];
+    LevelsDb(powers, kNoOffsets, all);
+    return BalanceFromLevels(all, enabled);
+}
+
 void MatchEngine::Tick() {
+    if (mKernels >= Kernels::kAvx2)
+        TickWide();
+    else
+        TickBase();
+}
+
+[[gnu::flatten]] void MatchEngine::TickBase() { TickBody<false>(); }
+// Built for AVX2 with everything it calls here inlined: the four-lane law and designs need the
+// wide registers, and one function keeps its values in them.
+[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::TickWide() { TickBody<true>(); }
+
+template <bool Wide>
+inline void MatchEngine::TickBody() {
     const double fs = mSampleRate;
     const int N = mDelayTicks, M = mSettleTicks;
 
@@ -67,17 +94,34 @@ void MatchEngine::Tick() {
 
     // The gate's level and the twelve band levels in one batch of sixteen; beside them the powers
     // of the levels of N ticks ago, when this tick is gated should the gate stay open (the row
-    // is not the one this tick writes, as N >= 1).
-    double x[16], y[16];
+    // is not the one this tick writes, as N >= 1), and from them the levels of the smoothed
+    // powers this tick would leave: those are only kept if the tick is gated.
+    double x[16];
     for (int i = 0; i < kBandCount; ++i) x[i] = mBandPower[i] + 1e-30;
     x[12] = mGateMeanSquare + 1e-30;
     x[13] = x[14] = x[15] = 1;
     const double* old = mLevelHistory[((mHistoryIndex + 1 - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
     const bool mayBeGated = int64_t{mAboveCount} + 1 > int64_t{N} + M;
-    double oldTenths[kBandCount], powers[kBandCount];
-    if (mayBeGated)
+    double y[16], powers[kBandCount], smoothed[kBandCount], smoothedDb[kBandCount];
+    if (mayBeGated) {
+        double oldTenths[kBandCount];
         for (int i = 0; i < kBandCount; ++i) oldTenths[i] = old[i] / 10.0;
-    Log10AndExp10Many(x, y, 16, oldTenths, powers, mayBeGated ? kBandCount : 0);
+        const Pack<3> p = Exp10(LoadPack<3>(oldTenths));
+        const Pack<4> levelsLog = Log10(LoadPack<4>(x));
+        std::memcpy(powers, &p, sizeof p);
+        std::memcpy(y, &levelsLog, sizeof y);
+        for (int i = 0; i < kBandCount; ++i) {
+            const double s = mSmoothedPower[i];
+            smoothed[i] = !mBandEnabled[i] ? s : s < 0 ? powers[i] : s + (powers[i] - s) * mBalanceCoef;
+        }
+        double sx[kBandCount];
+        for (int i = 0; i < kBandCount; ++i) sx[i] = smoothed[i] + 1e-30;
+        const Pack<3> smoothedLog = Log10(LoadPack<3>(sx));
+        std::memcpy(smoothedDb, &smoothedLog, sizeof smoothedLog);
+    } else {
+        const Pack<4> levelsLog = Log10(LoadPack<4>(x));
+        std::memcpy(y, &levelsLog, sizeof y);
+    }
     mGateOpen = 10.0 * y[12] > mSettings.thresholdDb;
 
     double levels[kBandCount];
@@ -108,7 +152,7 @@ void MatchEngine::Tick() {
         if (gated) {
             const double p = powers[i];
             if (mLearning) mLearnSum[i] += p;
-            mSmoothedPower[i] = mSmoothedPower[i] < 0 ? p : mSmoothedPower[i] + (p - mSmoothedPower[i]) * mBalanceCoef;
+            mSmoothedPower[i] = smoothed[i];
             mSignalDb[i] = mSignalDb[i] <= kNotMeasured ? old[i] : mSignalDb[i] + (old[i] - mSignalDb[i]) * mBalanceCoef;
         } else if (floorMoves) {
             mFloorDb[i] = mFloorDb[i] <= kNotMeasured ? levels[i] : mFloorDb[i] + (levels[i] - mFloorDb[i]) * mFloorCoef;
@@ -116,7 +160,9 @@ void MatchEngine::Tick() {
     }
 
     if (gated) {
-        const BalanceCurve b = BalanceCurveFromPowers(mSmoothedPower, mBandEnabled);
+        double all[kBandCount];
+        for (int i = 0; i < kBandCount; ++i) all[i] = 10.0 * smoothedDb[i] - 0.0;
+        const BalanceCurve b = BalanceFromLevels(all, mBandEnabled);
         std::copy(b.v, b.v + kBandCount, mSmoothedBalance);
     }
 
@@ -138,7 +184,10 @@ void MatchEngine::Tick() {
         }
     }
 
-    RunGainLaw(midCount);
+    if constexpr (Wide)
+        RunGainLawFourLanes(midCount);
+    else
+        RunGainLaw(midCount);
 }
 
 namespace {
@@ -222,7 +271,7 @@ inline void MatchEngine::RunGainLawFourLanes(int midCount) {
             any = any || e.mAppliedGainDb[i + k] != 0.0;
         }
     }
-    e.RedesignPeaks(moved, movedCount);
+    e.RedesignPeaks<true>(moved, movedCount);
 
     if (!any && e.mEqActive)
         for (auto& channel : e.mEqSections)
@@ -230,14 +279,7 @@ inline void MatchEngine::RunGainLawFourLanes(int midCount) {
     e.mEqActive = any;
 }
 
-// Built for AVX2, with everything it calls inlined: the four-lane law needs the wide registers.
-[[gnu::target("avx2"), gnu::flatten]] void MatchEngine::RunGainLawWide(int midCount) { RunGainLawFourLanes(midCount); }
-
 void MatchEngine::RunGainLaw(int midCount) {
-    if (mKernels >= Kernels::kAvx2) {
-        RunGainLawWide(midCount);
-        return;
-    }
     const double amount = mSettings.amount;
     const bool known = mSmoothedBalance[0] > kNotMeasured;
 
@@ -294,7 +336,7 @@ void MatchEngine::RunGainLaw(int midCount) {
         }
         any = any || mAppliedGainDb[i] != 0.0;
     }
-    RedesignPeaks(moved, movedCount);
+    RedesignPeaks<false>(moved, movedCount);
 
     if (!any && mEqActive)
         for (auto& channel : mEqSections)
@@ -302,7 +344,8 @@ void MatchEngine::RunGainLaw(int midCount) {
     mEqActive = any;
 }
 
-void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
+template <bool Wide>
+inline void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
     // Four at a time; a short last group repeats its first band.
     for (int k = 0; k < movedCount; k += 4) {
         double cosW0[4], alpha[4], gain[4];
@@ -314,7 +357,11 @@ void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
             gain[j] = mAppliedGainDb[bands[j]];
         }
         BiquadCoeffs peaks[4];
-        DesignPeaksFromShape(cosW0, alpha, gain, peaks);
+        if constexpr (Wide)
+            peak_detail::PeaksFromShape(Double4{cosW0[0], cosW0[1], cosW0[2], cosW0[3]}, Double4{alpha[0], alpha[1], alpha[2], alpha[3]},
+                                        Double4{gain[0], gain[1], gain[2], gain[3]}, peaks);
+        else
+            DesignPeaksFromShape(cosW0, alpha, gain, peaks);
         for (int j = 0; j < 4 && k + j < movedCount; ++j) mEqSections[0][bands[j]].c = mEqSections[1][bands[j]].c = peaks[j];
     }
 }
