@@ -33,8 +33,6 @@ struct IntPack {
     Int4 v[K];
 };
 
-namespace math_detail {
-
 #define ALVEMORNE_PACK_OPERATOR(P, OP)                                                        \
     template <int K>                                                                          \
     inline auto operator OP(const P<K>& a, const P<K>& b) {                                   \
@@ -86,6 +84,8 @@ inline Pack<K> operator-(const Pack<K>& a) {
     for (int k = 0; k < K; ++k) r.v[k] = -a.v[k];
     return r;
 }
+
+namespace math_detail {
 
 template <class V>
 struct IntOf;

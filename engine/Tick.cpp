@@ -197,7 +197,14 @@ inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : 
 inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
 inline Double4 Load4(const double* p) { return Double4{p[0], p[1], p[2], p[3]}; }
 inline Double4 Splat4(double x) { return Double4{x, x, x, x}; }
-inline Int4 Mask4(const bool* p) { return Int4{-int64_t{p[0]}, -int64_t{p[1]}, -int64_t{p[2]}, -int64_t{p[3]}}; }
+inline void Store4(double* p, Double4 v) { std::memcpy(p, &v, sizeof v); }
+// All ones where the flag is set: four bytes in one load, widened.
+inline Int4 Mask4(const bool* p) {
+    using Bytes4 = uint8_t __attribute__((vector_size(4)));
+    Bytes4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return -__builtin_convertvector(bytes, Int4);
+}
 
 } // namespace
 
@@ -212,45 +219,45 @@ inline void MatchEngine::RunGainLawFourLanes(int midCount) {
     const double amount = e.mSettings.amount;
     const bool known = e.mSmoothedBalance[0] > kNotMeasured;
 
-    double err[kBandCount];
+    // The lanes stay in registers from one step to the next: a vector read back from lanes
+    // stored one by one would wait for the stores.
+    Double4 err[kGroups];
     Int4 enabled[kGroups];
     for (int g = 0; g < kGroups; ++g) {
         const int i = 4 * g;
         enabled[g] = Mask4(e.mBandEnabled + i);
         const Double4 v = amount * (Load4(e.mTargetMinusCurve + i) + Load4(e.mTargetOffsetDb + i) - Load4(e.mSmoothedBalance + i));
-        const Double4 r = known ? (enabled[g] ? v : 0.0) : Splat4(0.0);
-        for (int k = 0; k < 4; ++k) err[i + k] = r[k];
+        err[g] = known ? (enabled[g] ? v : 0.0) : Splat4(0.0);
     }
     double a = 0.0, b = 0.0;
     if (known)
         for (int i = kMidBandFirst; i <= kMidBandLast; ++i)
             if (e.mBandEnabled[i]) {
-                a += err[i];
+                a += err[i / 4][i % 4];
                 b += e.mTargetMinusCurve[i] + e.mUserCurveDb[i] - e.mTargetBalance[i];
             }
     const double mean = (a - amount * b) / std::max(midCount, 1);
 
-    double w[kBandCount];
+    Double4 w[kGroups];
     for (int g = 0; g < kGroups; ++g) {
         const int i = 4 * g;
         const Double4 cut = Load4(e.mBandMaxCutDb + i), boost = Load4(e.mBandMaxBoostDb + i);
         const Double4 floor = Load4(e.mFloorDb + i), signal = Load4(e.mSignalDb + i);
-        Double4 v = Load4(err + i) - mean;
+        Double4 v = err[g] - mean;
         v = v < -cut ? -cut : v;
         v = v > boost ? boost : v;
         const Double4 r = Clamp4((signal - floor - 6.0) / 12.0, Splat4(0.0), Splat4(1.0));
         const Double4 guarded = v < boost * r ? v : boost * r; // std::min(boost r, v)
         v = ((v > 0.0) & (floor > kNotMeasured) & (signal > kNotMeasured)) ? guarded : v;
         const Double4 wv = v * Load4(e.mExclusionWeight + i) * Load4(e.mRangeWeight + i);
-        const Double4 out = enabled[g] ? wv : 0.0;
-        for (int k = 0; k < 4; ++k) w[i + k] = out[k];
+        w[g] = enabled[g] ? wv : 0.0;
     }
 
     Double4 sum[kGroups] = {};
     for (int j = 0; j < kBandCount; ++j)
-        for (int g = 0; g < kGroups; ++g) sum[g] += Load4(e.mInverseByColumn[j] + 4 * g) * w[j];
+        for (int g = 0; g < kGroups; ++g) sum[g] += Load4(e.mInverseByColumn[j] + 4 * g) * w[j / 4][j % 4];
 
-    bool any = false;
+    Int4 any = {};
     int moved[kBandCount];
     int movedCount = 0;
     for (int g = 0; g < kGroups; ++g) {
@@ -262,21 +269,20 @@ inline void MatchEngine::RunGainLawFourLanes(int midCount) {
         cur = Abs4(target - cur) < 0.005 ? target : cur;
         const Double4 applied = Load4(e.mAppliedGainDb + i);
         const Int4 redesign = (Abs4(cur - applied) >= 0.01) | ((cur == target) & (cur != applied));
-        for (int k = 0; k < 4; ++k) {
-            e.mCurrentGainDb[i + k] = cur[k];
-            if (redesign[k]) {
-                e.mAppliedGainDb[i + k] = cur[k];
-                moved[movedCount++] = i + k;
-            }
-            any = any || e.mAppliedGainDb[i + k] != 0.0;
-        }
+        const Double4 newApplied = redesign ? cur : applied;
+        Store4(e.mCurrentGainDb + i, cur);
+        Store4(e.mAppliedGainDb + i, newApplied);
+        any |= newApplied != 0.0;
+        for (int k = 0; k < 4; ++k)
+            if (redesign[k]) moved[movedCount++] = i + k;
     }
     e.RedesignPeaks<true>(moved, movedCount);
 
-    if (!any && e.mEqActive)
+    const bool anyApplied = (any[0] | any[1] | any[2] | any[3]) != 0;
+    if (!anyApplied && e.mEqActive)
         for (auto& channel : e.mEqSections)
             for (Biquad& section : channel) section.ClearState();
-    e.mEqActive = any;
+    e.mEqActive = anyApplied;
 }
 
 void MatchEngine::RunGainLaw(int midCount) {
@@ -344,8 +350,42 @@ void MatchEngine::RunGainLaw(int midCount) {
     mEqActive = any;
 }
 
+namespace {
+
+// The moved bands' peaks designed in K groups of four side by side, each lane exactly as
+// DesignPeakFromShape designs it; a short last group repeats its first band.
+template <int K>
+inline void DesignPeakPacks(MatchEngine& e, const int* moved, int movedCount) {
+    Pack<K> cosW0, alpha, gain;
+    for (int j = 0; j < 4 * K; ++j) {
+        const int band = moved[j < movedCount ? j : j / 4 * 4];
+        cosW0.v[j / 4][j % 4] = e.mPeakShape[band].cosW0;
+        alpha.v[j / 4][j % 4] = e.mPeakShape[band].alpha;
+        gain.v[j / 4][j % 4] = e.mAppliedGainDb[band];
+    }
+    Pack<K> b0, b1, b2, a2;
+    peak_detail::PeakFromShape(cosW0, alpha, gain, b0, b1, b2, a2);
+    for (int j = 0; j < movedCount; ++j) {
+        const int g = j / 4, k = j % 4;
+        const BiquadCoeffs c = {b0.v[g][k], b1.v[g][k], b2.v[g][k], b1.v[g][k], a2.v[g][k]};
+        e.mEqSections[0][moved[j]].c = e.mEqSections[1][moved[j]].c = c;
+    }
+}
+
+} // namespace
+
 template <bool Wide>
 inline void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
+    if constexpr (Wide) {
+        // All groups at once, so that their long chains overlap.
+        switch ((movedCount + 3) / 4) {
+        case 1: DesignPeakPacks<1>(*this, moved, movedCount); break;
+        case 2: DesignPeakPacks<2>(*this, moved, movedCount); break;
+        case 3: DesignPeakPacks<3>(*this, moved, movedCount); break;
+        default: break;
+        }
+        return;
+    }
     // Four at a time; a short last group repeats its first band.
     for (int k = 0; k < movedCount; k += 4) {
         double cosW0[4], alpha[4], gain[4];
@@ -357,11 +397,7 @@ inline void MatchEngine::RedesignPeaks(const int* moved, int movedCount) {
             gain[j] = mAppliedGainDb[bands[j]];
         }
         BiquadCoeffs peaks[4];
-        if constexpr (Wide)
-            peak_detail::PeaksFromShape(Double4{cosW0[0], cosW0[1], cosW0[2], cosW0[3]}, Double4{alpha[0], alpha[1], alpha[2], alpha[3]},
-                                        Double4{gain[0], gain[1], gain[2], gain[3]}, peaks);
-        else
-            DesignPeaksFromShape(cosW0, alpha, gain, peaks);
+        DesignPeaksFromShape(cosW0, alpha, gain, peaks);
         for (int j = 0; j < 4 && k + j < movedCount; ++j) mEqSections[0][bands[j]].c = mEqSections[1][bands[j]].c = peaks[j];
     }
 }
