@@ -56,6 +56,24 @@ inline Pack<K> LoadPack(const double* p) {
 
 } // namespace
 
+namespace {
+
+// Lane by lane what std::clamp, std::min and std::abs give on one value.
+inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : (hi < v ? hi : v); }
+inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
+inline Double4 Load4(const double* p) { return Double4{p[0], p[1], p[2], p[3]}; }
+inline Double4 Splat4(double x) { return Double4{x, x, x, x}; }
+inline void Store4(double* p, Double4 v) { std::memcpy(p, &v, sizeof v); }
+// All ones where the flag is set: four bytes in one load, widened.
+inline Int4 Mask4(const bool* p) {
+    using Bytes4 = uint8_t __attribute__((vector_size(4)));
+    Bytes4 bytes;
+    std::memcpy(&bytes, p, sizeof bytes);
+    return -__builtin_convertvector(bytes, Int4);
+}
+
+} // namespace
+
 BalanceCurve BalanceCurveFromPowers(const double powers[kBandCount], const bool enabled[kBandCount]) {
     static constexpr double kNoOffsets[kBandCount] = {};
     double all[kBandCount];
@@ -96,10 +114,10 @@ inline void MatchEngine::TickBody() {
     // of the levels of N ticks ago, when this tick is gated should the gate stay open (the row
     // is not the one this tick writes, as N >= 1), and from them the levels of the smoothed
     // powers this tick would leave: those are only kept if the tick is gated.
-    double x[16];
-    for (int i = 0; i < kBandCount; ++i) x[i] = mBandPower[i] + 1e-30;
-    x[12] = mGateMeanSquare + 1e-30;
-    x[13] = x[14] = x[15] = 1;
+    // Built in registers: a vector read back from lanes just stored one by one would wait.
+    Pack<4> x;
+    for (int g = 0; g < 3; ++g) x.v[g] = Load4(mBandPower + 4 * g) + 1e-30;
+    x.v[3] = Double4{mGateMeanSquare + 1e-30, 1, 1, 1};
     const double* old = mLevelHistory[((mHistoryIndex + 1 - N) % kHistoryRows + kHistoryRows) % kHistoryRows];
     const bool mayBeGated = int64_t{mAboveCount} + 1 > int64_t{N} + M;
     double y[16], powers[kBandCount], smoothed[kBandCount], smoothedDb[kBandCount];
@@ -107,19 +125,20 @@ inline void MatchEngine::TickBody() {
         double oldTenths[kBandCount];
         for (int i = 0; i < kBandCount; ++i) oldTenths[i] = old[i] / 10.0;
         const Pack<3> p = Exp10(LoadPack<3>(oldTenths));
-        const Pack<4> levelsLog = Log10(LoadPack<4>(x));
+        const Pack<4> levelsLog = Log10(x);
         std::memcpy(powers, &p, sizeof p);
         std::memcpy(y, &levelsLog, sizeof y);
-        for (int i = 0; i < kBandCount; ++i) {
-            const double s = mSmoothedPower[i];
-            smoothed[i] = !mBandEnabled[i] ? s : s < 0 ? powers[i] : s + (powers[i] - s) * mBalanceCoef;
+        Pack<3> sx;
+        for (int g = 0; g < 3; ++g) {
+            const Double4 s = Load4(mSmoothedPower + 4 * g);
+            const Double4 next = Mask4(mBandEnabled + 4 * g) ? (s < 0.0 ? p.v[g] : s + (p.v[g] - s) * mBalanceCoef) : s;
+            Store4(smoothed + 4 * g, next);
+            sx.v[g] = next + 1e-30;
         }
-        double sx[kBandCount];
-        for (int i = 0; i < kBandCount; ++i) sx[i] = smoothed[i] + 1e-30;
-        const Pack<3> smoothedLog = Log10(LoadPack<3>(sx));
+        const Pack<3> smoothedLog = Log10(sx);
         std::memcpy(smoothedDb, &smoothedLog, sizeof smoothedLog);
     } else {
-        const Pack<4> levelsLog = Log10(LoadPack<4>(x));
+        const Pack<4> levelsLog = Log10(x);
         std::memcpy(y, &levelsLog, sizeof y);
     }
     mGateOpen = 10.0 * y[12] > mSettings.thresholdDb;
@@ -190,23 +209,6 @@ inline void MatchEngine::TickBody() {
         RunGainLaw(midCount);
 }
 
-namespace {
-
-// Lane by lane what std::clamp, std::min and std::abs give on one value.
-inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : (hi < v ? hi : v); }
-inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
-inline Double4 Load4(const double* p) { return Double4{p[0], p[1], p[2], p[3]}; }
-inline Double4 Splat4(double x) { return Double4{x, x, x, x}; }
-inline void Store4(double* p, Double4 v) { std::memcpy(p, &v, sizeof v); }
-// All ones where the flag is set: four bytes in one load, widened.
-inline Int4 Mask4(const bool* p) {
-    using Bytes4 = uint8_t __attribute__((vector_size(4)));
-    Bytes4 bytes;
-    std::memcpy(&bytes, p, sizeof bytes);
-    return -__builtin_convertvector(bytes, Int4);
-}
-
-} // namespace
 
 // The gain law with four bands to a register: every lane performs the scalar law's operations
 // in its order (the matrix rows are summed over j in order, the rows side by side), so the
