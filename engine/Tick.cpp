@@ -54,10 +54,6 @@ inline Pack<K> LoadPack(const double* p) {
     return v;
 }
 
-} // namespace
-
-namespace {
-
 // Lane by lane what std::clamp, std::min and std::abs give on one value.
 inline Double4 Clamp4(Double4 v, Double4 lo, Double4 hi) { return v < lo ? lo : (hi < v ? hi : v); }
 inline Double4 Abs4(Double4 v) { return v < 0.0 ? -v : v; }
@@ -113,8 +109,8 @@ inline void MatchEngine::TickBody() {
     // The gate's level and the twelve band levels in one batch of sixteen; beside them the powers
     // of the levels of N ticks ago, when this tick is gated should the gate stay open (the row
     // is not the one this tick writes, as N >= 1), and from them the levels of the smoothed
-    // powers this tick would leave: those are only kept if the tick is gated.
-    // Built in registers: a vector read back from lanes just stored one by one would wait.
+    // powers this tick would leave: those are only kept if the tick is gated. The inputs are
+    // built in registers: a vector read back from lanes just stored one by one would wait.
     Pack<4> x;
     for (int g = 0; g < 3; ++g) x.v[g] = Load4(mBandPower + 4 * g) + 1e-30;
     x.v[3] = Double4{mGateMeanSquare + 1e-30, 1, 1, 1};
