@@ -239,16 +239,87 @@ struct AnalysisBank {
                 if (e.mBandEnabled[i]) e.mBandPower[i] = GetLane(power[g], lane);
             }
     }
-    void Run(const double* mono, int len, double coef) {
+    void Run(const double* mono, int len, double coef);
+    // Bands never feed each other: they run in passes of three registers, whose z1 states and
+    // powers stay in registers. Three registers of bands hold 15 states, which with the
+    // temporaries is more than AVX2's 16 registers, so some must wait in memory: the z2 states
+    // cost least there (each is written a multiply and a subtraction before it is read), and
+    // the power coefficient. Left to itself the compiler parks z1 states instead, each then
+    // paying a store-to-load round trip in its recurrence. Works on copies: `mono` might alias
+    // the bank.
+    void RunBands(const double* mono, int len, double coef) {
+        for (int g = 0; g < kGroups; g += kPassGroups) RunPass(g, mono, len, coef);
+    }
+
+private:
+    static constexpr int kPassGroups = 3;
+    static_assert(kGroups % kPassGroups == 0);
+
+    // z is taken from memory once `after` is known, so no register holds it in between (one
+    // lane of `after` names the dependence: a whole 256-bit operand is refused outside AVX code).
+    template <class T>
+    static void ReadLate(T& z, B after) {
+        asm("" : "+m"(z) : "x"(after[0]));
+    }
+
+    // One sample of one register of bands: both stages as Section::RunBandPass, then the power.
+    [[gnu::always_inline]] static void Step(const Section<B>& s1, const Section<B>& s2, B m, B& z1a, B& z2a, B& z1b,
+                                            B& z2b, B& p, B& c) {
+        const B u1 = s1.b0 * m;
+        const B y1 = u1 + z1a;
+        const B a1y1 = s1.a1 * y1;
+        ReadLate(z2a, a1y1);
+        z1a = z2a - a1y1;
+        z2a = -u1 - s1.a2 * y1;
+        const B u2 = s2.b0 * y1;
+        const B y2 = u2 + z1b;
+        const B a1y2 = s2.a1 * y2;
+        ReadLate(z2b, a1y2);
+        z1b = z2b - a1y2;
+        z2b = -u2 - s2.a2 * y2;
+        const B d = y2 * y2 - p;
+        ReadLate(c, d);
+        p += d * c;
+    }
+
+    void RunPass(int first, const double* mono, int len, double coef) {
+        Section<B>* s1 = stage1 + first;
+        Section<B>* s2 = stage2 + first;
+        B z1a0 = s1[0].z1, z1a1 = s1[1].z1, z1a2 = s1[2].z1;
+        B z1b0 = s2[0].z1, z1b1 = s2[1].z1, z1b2 = s2[2].z1;
+        B p0 = power[first], p1 = power[first + 1], p2 = power[first + 2];
+        B z2[6] = {s1[0].z2, s2[0].z2, s1[1].z2, s2[1].z2, s1[2].z2, s2[2].z2};
+        B c = Broadcast<B>(coef);
         for (int t = 0; t < len; ++t) {
             const B m = Broadcast<B>(mono[t]);
-            for (int g = 0; g < kGroups; ++g) {
-                const B u = stage2[g].RunBandPass(stage1[g].RunBandPass(m));
-                power[g] += (u * u - power[g]) * coef;
-            }
+            Step(s1[0], s2[0], m, z1a0, z2[0], z1b0, z2[1], p0, c);
+            Step(s1[1], s2[1], m, z1a1, z2[2], z1b1, z2[3], p1, c);
+            Step(s1[2], s2[2], m, z1a2, z2[4], z1b2, z2[5], p2, c);
+        }
+        s1[0].z1 = z1a0, s1[1].z1 = z1a1, s1[2].z1 = z1a2;
+        s2[0].z1 = z1b0, s2[1].z1 = z1b1, s2[2].z1 = z1b2;
+        power[first] = p0, power[first + 1] = p1, power[first + 2] = p2;
+        for (int g = 0; g < kPassGroups; ++g) {
+            s1[g].z2 = z2[2 * g];
+            s2[g].z2 = z2[2 * g + 1];
         }
     }
 };
+
+// The bank on its own, out of the large kernel functions it is called from, so that its loop
+// gets the registers to itself; built for AVX2, which the AVX-512 kernel has as well.
+[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void RunBankAvx2(AnalysisBank<Quad>& bank, const double* mono, int len,
+                                                                    double coef) {
+    bank.RunBands(mono, len, coef);
+}
+
+template <class B>
+void AnalysisBank<B>::Run(const double* mono, int len, double coef) {
+    if constexpr (std::is_same_v<B, Quad>)
+        RunBankAvx2(*this, mono, len, coef);
+    else
+        RunBands(mono, len, coef);
+}
 
 // The 10 ms gate level and the mono mix, from one sample of the signal after the pre-EQ.
 template <class L, int NC>
