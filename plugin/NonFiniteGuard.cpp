@@ -81,7 +81,11 @@ bool OutputsAreFinite(double** outputs, int count, int nFrames) {
     return true;
 }
 
-bool MixAndCheckRange(const double* const* channels, int count, int nFrames, double* mix) {
+namespace {
+
+// Inlined into both builds below; every operation is the same IEEE one in either.
+[[gnu::always_inline]] inline bool MixAndCheckRangeIn(const double* const* channels, int count, int nFrames,
+                                                      double* mix) {
     // Four counts side by side, so that the loops run on vectors (summed in one order, the
     // counts would chain every addition on the one before).
     double outOfRange[4] = {};
@@ -115,6 +119,29 @@ bool MixAndCheckRange(const double* const* channels, int count, int nFrames, dou
         for (int n = 0; n < nFrames; ++n) mix[n] /= count;
     }
     return (outOfRange[0] + outOfRange[1]) + (outOfRange[2] + outOfRange[3]) == 0;
+}
+
+// The same loops on 256-bit registers where the CPU has them (the plug-in is otherwise built for
+// the x86-64 baseline): this runs twice a block, over the input and over the output.
+[[gnu::target("avx2")]] bool MixAndCheckRangeAvx2(const double* const* channels, int count, int nFrames, double* mix) {
+    return MixAndCheckRangeIn(channels, count, nFrames, mix);
+}
+
+bool MixAndCheckRangeBaseline(const double* const* channels, int count, int nFrames, double* mix) {
+    return MixAndCheckRangeIn(channels, count, nFrames, mix);
+}
+
+// Decided while the library loads, so that no call on the audio thread waits for it.
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+} // namespace
+
+bool MixAndCheckRange(const double* const* channels, int count, int nFrames, double* mix) {
+    return kHaveAvx2 ? MixAndCheckRangeAvx2(channels, count, nFrames, mix)
+                     : MixAndCheckRangeBaseline(channels, count, nFrames, mix);
 }
 
 void CopyInputsToOutputs(double** inputs, int inputCount, double** outputs, int outputCount, int nFrames) {
