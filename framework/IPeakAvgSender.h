@@ -12,6 +12,11 @@
 
 namespace iplug {
 
+// Audio thread, never allocates: the largest magnitude of x[0 .. n) and the sum of the squares
+// (rmsMode) or of the magnitudes. The meter only needs the levels, not one order of summation,
+// so four partial sums keep the loop short.
+void WindowPeakAndSum(const double* x, int n, bool rmsMode, double& peak, double& sum);
+
 // Levels of one channel, linear amplitudes.
 struct PeakAvgLevel {
     float peak = 0;
@@ -82,37 +87,14 @@ public:
 private:
     struct Channel;
 
-    // Peak and sum of one channel's samples within a window. The meter only needs the levels,
-    // not one order of summation, so four partial sums keep the loop short.
+    // Peak and sum of one channel's samples within a window.
     void Accumulate(const double* x, int n, Channel& ch) const {
-        double peak[4] = {}, sum[4] = {};
-        int k = 0;
-        if (mRmsMode) {
-            for (; k + 4 <= n; k += 4)
-                for (int j = 0; j < 4; ++j) {
-                    const double a = std::fabs(x[k + j]);
-                    peak[j] = peak[j] > a ? peak[j] : a;
-                    sum[j] += x[k + j] * x[k + j];
-                }
-        } else {
-            for (; k + 4 <= n; k += 4)
-                for (int j = 0; j < 4; ++j) {
-                    const double a = std::fabs(x[k + j]);
-                    peak[j] = peak[j] > a ? peak[j] : a;
-                    sum[j] += a;
-                }
-        }
-        for (; k < n; ++k) {
-            const double a = std::fabs(x[k]);
-            peak[0] = peak[0] > a ? peak[0] : a;
-            sum[0] += mRmsMode ? x[k] * x[k] : a;
-        }
-        double p = std::max({peak[0], peak[1], peak[2], peak[3]});
-        double s = (sum[0] + sum[1]) + (sum[2] + sum[3]);
+        double p = 0, s = 0;
+        WindowPeakAndSum(x, n, mRmsMode, p, s);
         if (!std::isfinite(p) || !std::isfinite(s)) {
             // A stray NaN or infinity would stick in the average for good: count it as silence.
             p = s = 0;
-            for (k = 0; k < n; ++k) {
+            for (int k = 0; k < n; ++k) {
                 const double v = std::isfinite(x[k]) ? x[k] : 0.0;
                 p = std::max(p, std::fabs(v));
                 s += mRmsMode ? v * v : std::fabs(v);

@@ -46,6 +46,28 @@ uint64 SilentChannels(T** out, int nOut, int frames) {
     return flags;
 }
 
+// The 32-bit host's samples to double and back, built for the x86-64 baseline and for AVX2
+// (the conversions are exact, or rounded as the one instruction rounds, in either).
+[[gnu::always_inline]] inline void WidenIn(const float* from, int n, double* to) { std::copy(from, from + n, to); }
+[[gnu::always_inline]] inline void NarrowIn(const double* from, int n, float* to) {
+    for (int i = 0; i < n; ++i) to[i] = static_cast<float>(from[i]);
+}
+[[gnu::target("avx2")]] void WidenAvx2(const float* from, int n, double* to) { WidenIn(from, n, to); }
+[[gnu::target("avx2")]] void NarrowAvx2(const double* from, int n, float* to) { NarrowIn(from, n, to); }
+void WidenBaseline(const float* from, int n, double* to) { WidenIn(from, n, to); }
+void NarrowBaseline(const double* from, int n, float* to) { NarrowIn(from, n, to); }
+
+// Decided while the library loads, so that no call on the audio thread waits for it.
+const bool kHaveAvx2 = [] {
+    __builtin_cpu_init();
+    return __builtin_cpu_supports("avx2") != 0;
+}();
+
+void Widen(const float* from, int n, double* to) { kHaveAvx2 ? WidenAvx2(from, n, to) : WidenBaseline(from, n, to); }
+void Narrow(const double* from, int n, float* to) {
+    kHaveAvx2 ? NarrowAvx2(from, n, to) : NarrowBaseline(from, n, to);
+}
+
 } // namespace
 
 void AudioBuffers::Prepare(int maxIn, int maxOut, int maxFrames) {
@@ -86,6 +108,13 @@ uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
                     continue;
                 }
             }
+            if constexpr (std::is_same_v<T, float>) {
+                if (src) {
+                    Widen(src, n, row);
+                    mInPtrs[size_t(c)] = row;
+                    continue;
+                }
+            }
             if (src)
                 std::copy(src, src + n, row);
             else
@@ -109,9 +138,7 @@ uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
         if constexpr (std::is_same_v<T, float>) {
             for (int c = 0; c < nOut; ++c) {
                 if (!hostOut[c]) continue;
-                const double* row = mOutPtrs[size_t(c)];
-                float* dst = hostOut[c] + start;
-                for (int i = 0; i < n; ++i) dst[i] = static_cast<float>(row[i]);
+                Narrow(mOutPtrs[size_t(c)], n, hostOut[c] + start);
             }
         }
     }
