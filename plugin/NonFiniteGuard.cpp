@@ -19,8 +19,9 @@ bool Overlap(const double* a, const double* b, int n) {
     return x < y + bytes && y < x + bytes;
 }
 
-// 1 for a sample out of range (NaN too), else 0: summed, these counts stay exact in any order.
-inline double OutOfRange(double v) { return std::abs(v) <= kMaxOutputMagnitude ? 0.0 : 1.0; }
+// All bits set for a sample out of range (NaN too), else 0: or-ed together in any order, these
+// flags give the same answer, and no chain of additions holds the loop back.
+inline std::uint64_t OutOfRange(double v) { return std::abs(v) <= kMaxOutputMagnitude ? 0 : ~std::uint64_t(0); }
 
 } // namespace
 
@@ -86,20 +87,19 @@ namespace {
 // Inlined into both builds below; every operation is the same IEEE one in either.
 [[gnu::always_inline]] inline bool MixAndCheckRangeIn(const double* const* channels, int count, int nFrames,
                                                       double* mix) {
-    // Four counts side by side, so that the loops run on vectors (summed in one order, the
-    // counts would chain every addition on the one before).
-    double outOfRange[4] = {};
+    // Four flags side by side, so that the loops run on vectors.
+    std::uint64_t outOfRange[4] = {};
     if (count == 2) { // the usual case in one pass
         const double* a = channels[0];
         const double* b = channels[1];
         int n = 0;
         for (; n + 4 <= nFrames; n += 4)
             for (int j = 0; j < 4; ++j) {
-                outOfRange[j] += OutOfRange(a[n + j]) + OutOfRange(b[n + j]);
+                outOfRange[j] |= OutOfRange(a[n + j]) | OutOfRange(b[n + j]);
                 mix[n + j] = (a[n + j] + b[n + j]) / 2;
             }
         for (; n < nFrames; ++n) {
-            outOfRange[0] += OutOfRange(a[n]) + OutOfRange(b[n]);
+            outOfRange[0] |= OutOfRange(a[n]) | OutOfRange(b[n]);
             mix[n] = (a[n] + b[n]) / 2;
         }
     } else {
@@ -108,17 +108,17 @@ namespace {
             int n = 0;
             for (; n + 4 <= nFrames; n += 4)
                 for (int j = 0; j < 4; ++j) {
-                    outOfRange[j] += OutOfRange(in[n + j]);
+                    outOfRange[j] |= OutOfRange(in[n + j]);
                     mix[n + j] = c == 0 ? in[n + j] : mix[n + j] + in[n + j]; // in channel order
                 }
             for (; n < nFrames; ++n) {
-                outOfRange[0] += OutOfRange(in[n]);
+                outOfRange[0] |= OutOfRange(in[n]);
                 mix[n] = c == 0 ? in[n] : mix[n] + in[n];
             }
         }
         for (int n = 0; n < nFrames; ++n) mix[n] /= count;
     }
-    return (outOfRange[0] + outOfRange[1]) + (outOfRange[2] + outOfRange[3]) == 0;
+    return (outOfRange[0] | outOfRange[1] | outOfRange[2] | outOfRange[3]) == 0;
 }
 
 // The same loops on 256-bit registers where the CPU has them (the plug-in is otherwise built for
