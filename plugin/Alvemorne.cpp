@@ -208,7 +208,12 @@ void Alvemorne::ProcessBlock(double** inputs, double** outputs, int nFrames) {
 }
 
 void Alvemorne::ApplyCurrentSettings() {
-    const EngineSettings s = MakeEngineSettings();
+    double values[kNumParams];
+    for (int i = 0; i < kNumParams; ++i) values[i] = GetParam(i)->Value();
+    // Most blocks move no parameter: the same values make the same settings.
+    if (mLastSettingsValid && std::equal(values, values + kNumParams, mLastValues)) return;
+    const EngineSettings s = plugin::MakeEngineSettings(values);
+    std::copy(values, values + kNumParams, mLastValues);
     if (!mLastSettingsValid || !(s == mLastSettings)) {
         mEngine.ApplySettings(s);
         mLastSettings = s;

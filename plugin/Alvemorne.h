@@ -265,6 +265,7 @@ private:
     float mScreenScale = 1.0f;
     MatchEngine mEngine;
     EngineSettings mLastSettings;
+    double mLastValues[kNumParams] = {}; // the parameter values mLastSettings was made from
     bool mLastSettingsValid = false;
     bool mPrevLearning = false, mPrevHasTarget = false, mTargetChanged = false;
     // This block ended a learning run without a result (cancel, bypass, a new target, the guard).
