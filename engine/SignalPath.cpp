@@ -308,8 +308,8 @@ private:
 
 // The bank on its own, out of the large kernel functions it is called from, so that its loop
 // gets the registers to itself; built for AVX2, which the AVX-512 kernel has as well.
-[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void RunBankAvx2(AnalysisBank<Quad>& bank, const double* mono, int len,
-                                                                    double coef) {
+[[gnu::target("avx2"), gnu::noinline, gnu::flatten]] void RunBankAvx2(AnalysisBank<Quad>& bank, const double* mono,
+                                                                    int len, double coef) {
     bank.RunBands(mono, len, coef);
 }
 

@@ -1,6 +1,8 @@
 // The meter's loop over a window's samples, built for the x86-64 baseline and for AVX2.
 #include "IPeakAvgSender.h"
 
+#include "CpuFeatures.h"
+
 namespace iplug {
 
 namespace {
@@ -41,16 +43,10 @@ void PeakAndSumBaseline(const double* x, int n, bool rmsMode, double& peak, doub
     PeakAndSumIn(x, n, rmsMode, peak, sum);
 }
 
-// Decided while the library loads, so that no call on the audio thread waits for it.
-const bool kHaveAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 } // namespace
 
 void WindowPeakAndSum(const double* x, int n, bool rmsMode, double& peak, double& sum) {
-    kHaveAvx2 ? PeakAndSumAvx2(x, n, rmsMode, peak, sum) : PeakAndSumBaseline(x, n, rmsMode, peak, sum);
+    kCpuHasAvx2 ? PeakAndSumAvx2(x, n, rmsMode, peak, sum) : PeakAndSumBaseline(x, n, rmsMode, peak, sum);
 }
 
 } // namespace iplug

@@ -1,5 +1,7 @@
 #include "NonFiniteGuard.h"
 
+#include "CpuFeatures.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -131,16 +133,10 @@ bool MixAndCheckRangeBaseline(const double* const* channels, int count, int nFra
     return MixAndCheckRangeIn(channels, count, nFrames, mix);
 }
 
-// Decided while the library loads, so that no call on the audio thread waits for it.
-const bool kHaveAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
 } // namespace
 
 bool MixAndCheckRange(const double* const* channels, int count, int nFrames, double* mix) {
-    return kHaveAvx2 ? MixAndCheckRangeAvx2(channels, count, nFrames, mix)
+    return iplug::kCpuHasAvx2 ? MixAndCheckRangeAvx2(channels, count, nFrames, mix)
                      : MixAndCheckRangeBaseline(channels, count, nFrames, mix);
 }
 

@@ -1,6 +1,7 @@
 // Conversion, silence for missing channels, block splitting and the bypass copy.
 #include "AudioBuffers.h"
 
+#include "CpuFeatures.h"
 #include "IPlugVST3.h"
 
 #include <algorithm>
@@ -57,15 +58,9 @@ uint64 SilentChannels(T** out, int nOut, int frames) {
 void WidenBaseline(const float* from, int n, double* to) { WidenIn(from, n, to); }
 void NarrowBaseline(const double* from, int n, float* to) { NarrowIn(from, n, to); }
 
-// Decided while the library loads, so that no call on the audio thread waits for it.
-const bool kHaveAvx2 = [] {
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2") != 0;
-}();
-
-void Widen(const float* from, int n, double* to) { kHaveAvx2 ? WidenAvx2(from, n, to) : WidenBaseline(from, n, to); }
+void Widen(const float* from, int n, double* to) { kCpuHasAvx2 ? WidenAvx2(from, n, to) : WidenBaseline(from, n, to); }
 void Narrow(const double* from, int n, float* to) {
-    kHaveAvx2 ? NarrowAvx2(from, n, to) : NarrowBaseline(from, n, to);
+    kCpuHasAvx2 ? NarrowAvx2(from, n, to) : NarrowBaseline(from, n, to);
 }
 
 } // namespace
