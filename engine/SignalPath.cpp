@@ -460,6 +460,7 @@ struct SkewedChain {
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < n ? chans[c][r * P + p] : nullptr;
             s[r] = Pack<V>(lanes);
+            next[r] = s[r];
         }
     }
     void Store(Biquad* const (*chans)[kMaxChain]) const {
@@ -471,9 +472,10 @@ struct SkewedChain {
         }
     }
 
-    // The sections' coefficients as a tick left them, for TakeNext to hand over.
-    void LoadNext(Biquad* const (*chans)[kMaxChain]) {
-        for (int r = 0; r < Registers(); ++r) {
+    // The sections' coefficients as a tick left them, for TakeNext to hand over. The sections
+    // before `changing` keep theirs through the run: Load packed them for good.
+    void LoadNext(Biquad* const (*chans)[kMaxChain], int changing) {
+        for (int r = changing / P; r < Registers(); ++r) {
             const Biquad* lanes[kLanes<V>];
             for (int p = 0; p < P; ++p)
                 for (int c = 0; c < NC; ++c) lanes[p * NC + c] = r * P + p < count ? chans[c][r * P + p] : nullptr;
@@ -980,7 +982,7 @@ int MatchEngine::RunThroughTicks(Bank& bank, T** in, T** out, int offset, int nF
                 end = tickAt; // drain what is in flight with the old chain
                 rewind = true;
             } else {
-                chain.LoadNext(sections);
+                chain.LoadNext(sections, tap); // only the peaking sections change at a tick
                 changeAt = tickAt;
             }
             segmentStart = tickAt;
