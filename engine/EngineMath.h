@@ -252,8 +252,6 @@ inline Pack<K> Exp10(const Pack<K>& x) {
 // functions on every CPU.
 void Log10Many(const double* x, double* y, int n);
 void Exp10Many(const double* x, double* y, int n);
-// Both batches at once, interleaved (they are independent, so their latencies overlap).
-void Log10AndExp10Many(const double* lx, double* ly, int nl, const double* ex, double* ey, int ne);
 
 // One geometric glide step of a frequency or a Q: 5 % of the remaining ratio, landing on the
 // target once within 0.1 % of it. A value already at its target stays there, which is what the

@@ -176,7 +176,7 @@ inline void MatchEngine::TickBody() {
 
     if (gated) {
         double all[kBandCount];
-        for (int i = 0; i < kBandCount; ++i) all[i] = 10.0 * smoothedDb[i] - 0.0;
+        for (int i = 0; i < kBandCount; ++i) all[i] = 10.0 * smoothedDb[i];
         const BalanceCurve b = BalanceFromLevels(all, mBandEnabled);
         std::copy(b.v, b.v + kBandCount, mSmoothedBalance);
     }

@@ -103,17 +103,10 @@ uint64 AudioBuffers::Process(IPlugVST3& plug, Vst::ProcessData& data) {
                     continue;
                 }
             }
-            if constexpr (std::is_same_v<T, float>) {
-                if (src) {
-                    Widen(src, n, row);
-                    mInPtrs[size_t(c)] = row;
-                    continue;
-                }
-            }
-            if (src)
-                std::copy(src, src + n, row);
-            else
+            if (!src)
                 std::fill(row, row + n, 0.0);
+            else if constexpr (std::is_same_v<T, float>)
+                Widen(src, n, row); // a 64-bit source was used where it lies
             mInPtrs[size_t(c)] = row;
         }
         for (int c = 0; c < mMaxOut; ++c) {

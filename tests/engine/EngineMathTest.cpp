@@ -102,12 +102,6 @@ TEST(EngineMath, TheBatchFormsGiveTheScalarBits) {
     for (double& v : x) v = std::exp(u(rng));
     Log10Many(x.data(), y.data(), int(x.size()));
     for (size_t i = 0; i < x.size(); ++i) ASSERT_TRUE(SameBits(y[i], Log10(x[i]))) << "Log10 at " << x[i];
-    // Both at once, the batches of different lengths.
-    std::vector<double> e(64), ey(64);
-    for (double& v : e) v = u(rng);
-    Log10AndExp10Many(x.data(), y.data(), 16, e.data(), ey.data(), int(e.size()));
-    for (size_t i = 0; i < 16; ++i) ASSERT_TRUE(SameBits(y[i], Log10(x[i]))) << "Log10 at " << x[i];
-    for (size_t i = 0; i < e.size(); ++i) ASSERT_TRUE(SameBits(ey[i], Exp10(e[i]))) << "Exp10 at " << e[i];
 }
 
 TEST(EngineMath, SpecialValues) {
