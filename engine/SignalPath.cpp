@@ -262,21 +262,21 @@ private:
         asm("" : "+m"(z) : "x"(after[0]));
     }
 
-    // One sample of one register of bands: both stages as Section::RunBandPass, then the power.
+    // One stage as Section::RunBandPass, its z1 and z2 held apart from the section.
+    [[gnu::always_inline]] static B Stage(const Section<B>& s, B x, B& z1, B& z2) {
+        const B u = s.b0 * x;
+        const B y = u + z1;
+        const B a1y = s.a1 * y;
+        ReadLate(z2, a1y);
+        z1 = z2 - a1y;
+        z2 = -u - s.a2 * y;
+        return y;
+    }
+
+    // One sample of one register of bands: both stages, then the power.
     [[gnu::always_inline]] static void Step(const Section<B>& s1, const Section<B>& s2, B m, B& z1a, B& z2a, B& z1b,
                                             B& z2b, B& p, B& c) {
-        const B u1 = s1.b0 * m;
-        const B y1 = u1 + z1a;
-        const B a1y1 = s1.a1 * y1;
-        ReadLate(z2a, a1y1);
-        z1a = z2a - a1y1;
-        z2a = -u1 - s1.a2 * y1;
-        const B u2 = s2.b0 * y1;
-        const B y2 = u2 + z1b;
-        const B a1y2 = s2.a1 * y2;
-        ReadLate(z2b, a1y2);
-        z1b = z2b - a1y2;
-        z2b = -u2 - s2.a2 * y2;
+        const B y2 = Stage(s2, Stage(s1, m, z1a, z2a), z1b, z2b);
         const B d = y2 * y2 - p;
         ReadLate(c, d);
         p += d * c;
